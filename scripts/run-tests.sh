@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the main build (warnings are errors)
+# with the unit, integration, end-to-end and dialog tests; the unit and
+# end-to-end tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# and the fuzzers for a bounded time. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export LC_ALL=C.UTF-8
+export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== main build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON
+cmake --build build -j"$jobs"
+(cd build && ctest -j"$jobs" --timeout 600)
+
+echo "== sanitizer build (ASan + UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_WERROR=ON \
+  -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest -j"$jobs" -L 'unit|e2e' --timeout 600)
+
+echo "== fuzzers (clang, bounded time)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_FUZZ=ON -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF
+cmake --build build-fuzz -j"$jobs"
+(cd build-fuzz && ctest -L fuzz --timeout 600)

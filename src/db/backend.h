@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection_string.h"
+#include "db/db_value.h"
+#include "db/parameter.h"
+
+namespace kestrel::db {
+
+// One result set of a procedure call, read whole into memory.
+struct ResultSet {
+  std::vector<std::string> column_names;
+  std::vector<std::vector<DbValue>> rows;
+};
+
+// An open session with one database back end (ODBC, the sandbox desk, or a
+// scripted fake in tests). Every failure throws DatabaseFailure carrying all
+// diagnostic records of that failure.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Runs a stored procedure with `parameters` passed by position. Returns every
+  // result set the procedure produced, in order (results without columns are
+  // not result sets); stores each output's value in its parameter.
+  virtual std::vector<ResultSet> Execute(const std::string& procedure,
+                                         std::vector<Parameter>& parameters) = 0;
+};
+
+// Opens a back end for a connection string; throws DatabaseFailure.
+using BackendOpener = std::function<std::unique_ptr<Backend>(const ConnectionString&)>;
+
+}  // namespace kestrel::db

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace kestrel::db {
+
+// The login and target of the run's one database connection.
+struct ConnectionString {
+  std::string uid;
+  std::string password;
+  std::string server;
+  std::string database = "Object";
+  std::string driver = "{SQL Server}";
+  std::string provider = "sqloledb";
+
+  // The fixed form "uid=U;password=P;server=S;database=Object;
+  // driver={SQL Server};provider=sqloledb", values inserted as they stand.
+  // It holds the password: never log it.
+  std::string Text() const;
+
+  // The form the ODBC driver manager reads: UID, PWD, SERVER, DATABASE and
+  // DRIVER ("provider" names an OLE DB provider and is dropped). A value that
+  // holds ';', '{', '}' or outer blanks is brace-quoted with '}' doubled, so
+  // no setting can add keys of its own.
+  std::string OdbcText() const;
+};
+
+// Quotes one value of an ODBC connection string where needed (see OdbcText).
+std::string OdbcAttributeValue(const std::string& value);
+
+}  // namespace kestrel::db

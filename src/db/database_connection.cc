@@ -1,0 +1,48 @@
+#include "db/database_connection.h"
+
+#include "files/log_file.h"
+#include "files/response_data.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr char kMissingLoginMessage[] = "Some or all database login information is missing.";
+
+}  // namespace
+
+db::ConnectionString ConnectionStringFor(const RunState& state) {
+  db::ConnectionString cs;
+  cs.uid = state.UserId;
+  cs.password = state.Password;
+  cs.server = state.ServerName;
+  return cs;
+}
+
+int ConnectToDatabase(RunState& state) {
+  int result = -1;
+  WriteToLogFile(state, "ConnectToDatabase() called.");
+  WriteToLogFile(state, "UserId := " + state.UserId);
+  WriteToLogFile(state, "Password := ");
+  WriteToLogFile(state, "Server := " + state.ServerName);
+
+  const bool opened = RunTrapped(state, "ConnectToDatabase", [&] {
+    if (state.UserId.empty() || state.ServerName.empty() || state.Password.empty()) {
+      AppendToOutputData(state, "REQUEST_RETURN_CODE", "50002");
+      AppendToOutputData(state, "REQUEST_ERROR_MSG", kMissingLoginMessage);
+      WriteToLogFile(state, std::string(kMissingLoginMessage) + "|UserId := " + state.UserId +
+                                "|Server Name := " + state.ServerName);
+      result = 0;
+      return;
+    }
+    const db::ConnectionString cs = ConnectionStringFor(state);
+    WriteToLogFile(state, "ADO Connection String.|UserId := " + state.UserId +
+                              "|Server Name := " + state.ServerName);
+    state.DbConnection->Open(cs);
+  });
+  return opened ? result : 0;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "db/connection_string.h"
+
+namespace kestrel {
+
+struct RunState;
+
+// The connection string for the run's login settings.
+db::ConnectionString ConnectionStringFor(const RunState& state);
+
+// Opens DbConnection with the login settings of the run state. Returns -1
+// (true) when it is open. Returns 0 (false) after answering "50002" when a
+// setting is empty (no attempt is made), or after reporting the failure under
+// "ConnectToDatabase". The password never reaches the log or the response.
+int ConnectToDatabase(RunState& state);
+
+}  // namespace kestrel

@@ -1,0 +1,19 @@
+#include "db/db_error.h"
+
+namespace kestrel::db {
+
+int32_t HresultFor(const std::string& sql_state, int32_t native_error, bool from_server) {
+  if ((from_server && native_error == 18456) || sql_state == "28000") return kHresultLoginFailed;
+  if (sql_state == "HYT00") return kHresultTimeout;
+  if (sql_state == "22001") return kHresultTruncation;
+  if (sql_state.rfind("08", 0) == 0) return kHresultFail;
+  if (from_server && native_error > 0) return kHresultServerError;
+  return kHresultFail;
+}
+
+DatabaseFailure::DatabaseFailure(std::vector<DbError> records)
+    : std::runtime_error(records.empty() ? std::string("database failure")
+                                         : records.front().description),
+      records_(std::move(records)) {}
+
+}  // namespace kestrel::db

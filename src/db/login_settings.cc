@@ -1,0 +1,89 @@
+#include "db/login_settings.h"
+
+
+#include "files/log_file.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+std::string TextForm(const RegistryValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* number = std::get_if<int32_t>(&value)) return std::to_string(*number);
+  return {};
+}
+
+int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::string& value_name,
+                           RegistryValue& value) {
+  int32_t status = 0;
+  CatchRunError(
+      [&] {
+        uint32_t type = kRegNone;
+        uint32_t size = 0;
+        status = registry.QueryValueEx(key, value_name, &type, nullptr, &size);
+        if (status != kErrorSuccess) return;
+
+        if (type == kRegSz) {
+          std::string buffer(size, '\0');
+          uint32_t returned = size;
+          status = registry.QueryValueEx(key, value_name, nullptr,
+                                         reinterpret_cast<uint8_t*>(buffer.data()), &returned);
+          if (status != kErrorSuccess) {
+            value = std::string();
+            return;
+          }
+          buffer.resize(returned);
+          // Drop the terminating NUL only where one is stored.
+          if (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
+          value = std::move(buffer);
+        } else if (type == kRegDword) {
+          int32_t number = 0;
+          uint32_t returned = size;
+          status = registry.QueryValueEx(key, value_name, nullptr,
+                                         reinterpret_cast<uint8_t*>(&number), &returned);
+          if (status == kErrorSuccess) value = number;
+        } else {
+          status = -1;
+        }
+      },
+      [](const RunError&) {});
+  return status;
+}
+
+RegistryValue ReadRegistryString(Registry& registry, RegistryKey root, const std::string& key_path,
+                                 const std::string& value_name) {
+  RegistryValue value;
+  CatchRunError(
+      [&] {
+        RegistryKey key = 0;
+        // Reading is all that follows, so reading is all that is asked for.
+        registry.OpenKeyEx(root, key_path, 0, kKeyRead, &key);
+        QueryRegistryValue(registry, key, value_name, value);
+        registry.CloseKey(key);
+      },
+      [&](const RunError&) { value = std::monostate(); });
+  return value;
+}
+
+void GetFromRegistry(RunState& state) {
+  CatchRunError(
+      [&] {
+        Registry& registry = state.services.registry;
+        state.UserId = TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "User"));
+        state.Password =
+            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Password"));
+        state.ServerName =
+            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Server"));
+        WriteToLogFile(state, "GetFromRegistry() called.");
+        WriteToLogFile(state, "UserId := " + state.UserId);
+        WriteToLogFile(state, "Password := ");
+        WriteToLogFile(state, "Server := " + state.ServerName);
+      },
+      [&](const RunError& error) {
+        WriteToLogFile(state, "GetFromRegistry() caused an error.");
+        AppendErrorToOutputData(state, error.number(), error.description(),
+                                "frmLogin.GetFromRegistry");
+      });
+}
+
+}  // namespace kestrel

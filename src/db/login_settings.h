@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/registry.h"
+
+namespace kestrel {
+
+struct RunState;
+
+// The machine key that holds the database login: values "User", "Password"
+// and "Server" below HKEY_LOCAL_MACHINE.
+inline constexpr char kLoginSettingsKey[] =
+    "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
+
+// A registry value as read: nothing, a text, or a 32-bit integer.
+using RegistryValue = std::variant<std::monostate, std::string, int32_t>;
+
+// "" for nothing, the text itself, or the integer's decimal digits.
+std::string TextForm(const RegistryValue& value);
+
+// Reads one value of an open key into `value` (written only on success).
+// REG_SZ gives its text without the terminating NUL (a string stored without
+// one keeps its last character); REG_DWORD its integer. Returns 0, the status
+// of the failing registry call, or -1 for a value of another type.
+int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::string& value_name,
+                           RegistryValue& value);
+
+// Opens `key_path` below `root` for reading, reads `value_name` and closes the
+// key again. A key or value that cannot be read gives nothing.
+RegistryValue ReadRegistryString(Registry& registry, RegistryKey root, const std::string& key_path,
+                                 const std::string& value_name);
+
+// Fills UserId, Password and ServerName from the machine's login settings and
+// logs them (the password by its label alone).
+void GetFromRegistry(RunState& state);
+
+}  // namespace kestrel

@@ -1,0 +1,66 @@
+#include "db/odbc/odbc_diagnostics.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+
+#include "db/odbc/diagnostic_message.h"
+
+namespace kestrel::db::odbc {
+
+namespace {
+
+// The record's server name field: the server for its messages, or the
+// driver's name for one of its own components ("" when not known).
+std::string ServerName(const OdbcHandle& handle, SQLSMALLINT record) {
+  char name[256] = {};
+  SQLSMALLINT length = 0;
+  const SQLRETURN result = SQLGetDiagField(HandleTypeCode(handle), handle.get(), record,
+                                           SQL_DIAG_SERVER_NAME, name, sizeof name, &length);
+  return SQL_SUCCEEDED(result) ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+std::vector<DbError> ReadDiagnostics(const OdbcHandle& handle) {
+  std::vector<DbError> records;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::string message(512, '\0');
+    SQLSMALLINT length = 0;
+    SQLRETURN result = SQLGetDiagRec(HandleTypeCode(handle), handle.get(), record, state, &native,
+                                     reinterpret_cast<SQLCHAR*>(message.data()),
+                                     static_cast<SQLSMALLINT>(message.size()), &length);
+    if (result == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+      message.assign(static_cast<size_t>(length) + 1, '\0');  // a long message: read it whole
+      result = SQLGetDiagRec(HandleTypeCode(handle), handle.get(), record, state, &native,
+                             reinterpret_cast<SQLCHAR*>(message.data()),
+                             static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(result)) break;
+    message.resize(std::min<size_t>(static_cast<size_t>(length), message.size() - 1));
+    records.push_back(ToDbError(reinterpret_cast<const char*>(state), native, message,
+                                ServerName(handle, record)));
+  }
+  return records;
+}
+
+void ThrowDiagnostics(const OdbcHandle& handle, std::string_view step) {
+  std::vector<DbError> records = ReadDiagnostics(handle);
+  if (records.empty()) {
+    records.push_back(OwnError(kHresultFail, std::string(step) + " failed.", "HY000"));
+  }
+  throw DatabaseFailure(std::move(records));
+}
+
+void ThrowOwnFailure(std::string description) {
+  throw DatabaseFailure({OwnError(kHresultFail, std::move(description), "HY000")});
+}
+
+void Require(short result, const OdbcHandle& handle, std::string_view step) {
+  if (!SQL_SUCCEEDED(result)) ThrowDiagnostics(handle, step);
+}
+
+}  // namespace kestrel::db::odbc

@@ -1,0 +1,74 @@
+#include "db/sandbox/desk_file.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "db/sandbox/desk_schema.h"
+#include "db/sandbox/sqlite_statement.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+sqlite3* OpenHandle(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw DeskFileError(rc, message + ": " + path);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<DeskFile> DeskFile::OpenExisting(const std::string& path) {
+  // No SQLITE_OPEN_CREATE: a run never makes a desk appear where none was.
+  std::unique_ptr<DeskFile> desk(new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE)));
+  // Reading the schema version proves the file is a desk of this layout.
+  Statement version(*desk, "SELECT value FROM desk_settings WHERE name = 'schema_version'");
+  if (!version.Step() || version.Text(0) != kDeskSchemaVersion) {
+    throw DeskFileError(SQLITE_NOTADB, "not a service desk of this version: " + path);
+  }
+  return desk;
+}
+
+std::unique_ptr<DeskFile> DeskFile::CreateNew(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
+    throw DeskFileError(SQLITE_CANTOPEN, "already exists: " + path);
+  }
+  std::unique_ptr<DeskFile> desk(
+      new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
+  // WAL is a property of the file: set once here, every later open uses it.
+  desk->Run("PRAGMA journal_mode = WAL");
+  WriteTransaction transaction(*desk);
+  CreateDeskSchema(*desk);
+  transaction.Commit();
+  return desk;
+}
+
+DeskFile::~DeskFile() { sqlite3_close_v2(db_); }
+
+void DeskFile::Run(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+}
+
+void DeskFile::Fail() const { throw DeskFileError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
+
+WriteTransaction::WriteTransaction(DeskFile& desk) : desk_(desk) { desk_.Run("BEGIN IMMEDIATE"); }
+
+WriteTransaction::~WriteTransaction() {
+  if (open_) sqlite3_exec(desk_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::Commit() {
+  desk_.Run("COMMIT");
+  open_ = false;
+}
+
+}  // namespace kestrel::db::sandbox

@@ -1,0 +1,57 @@
+#include "db/sandbox/problem_list_procedure.h"
+
+#include "db/sandbox/desk_clock.h"
+#include "db/sandbox/desk_file.h"
+#include "db/sandbox/sessions.h"
+#include "db/sandbox/sql_server_errors.h"
+#include "db/sandbox/sqlite_statement.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+constexpr char kListSql[] =
+    "SELECT problem_id AS ProblemID, user_id AS User, system AS System, "
+    "component AS Component, item AS Item, module AS Module, problem_type AS ProblemType, "
+    "severity AS Severity, date_entered AS DateEntered, date_updated AS DateUpdated, "
+    "description AS Description, problem_code AS ProblemCode, status AS Status, "
+    "solution AS Solution, date_closed AS DateClosed "
+    "FROM tickets WHERE (?1 = '' OR problem_id = ?1) "
+    "AND (?2 = '' OR system = ?2 COLLATE NOCASE) "
+    "AND (?3 = '' OR component = ?3 COLLATE NOCASE) "
+    "AND (?4 = '' OR item = ?4 COLLATE NOCASE) "
+    "AND (?5 = '' OR module = ?5 COLLATE NOCASE) "
+    "AND (?6 = '' OR problem_code = ?6 COLLATE NOCASE) "
+    "ORDER BY ticket_no";
+constexpr size_t kDateColumns[] = {8, 9, 14};
+
+std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
+  const auto handle = call.Integer(2);
+  if (!IsLiveSession(desk, handle)) {
+    ThrowProcedureError("Invalid API handle " + (handle ? std::to_string(*handle) : "NULL") +
+                        ": no live session.");
+  }
+  Statement list(desk, kListSql);
+  for (int i = 0; i < 6; ++i) list.Bind(i + 1, call.Text(static_cast<size_t>(3 + i)));
+  ResultSet tickets = ReadResultSet(list);
+  for (auto& row : tickets.rows) {
+    for (size_t column : kDateColumns) {
+      if (const auto* text = std::get_if<std::string>(&row[column])) {
+        if (auto date = ParseDeskDate(*text)) row[column] = *date;
+      }
+    }
+  }
+  return {std::move(tickets)};
+}
+
+}  // namespace
+
+ProcedureDefinition ProblemListProcedure() {
+  return {"_ZEMProblemList",
+          {TextIn("@in1", 4), IntIn("@in2"), IntIn("@in3"), TextIn("@in4", 20),
+           TextIn("@in5", 100), TextIn("@in6", 100), TextIn("@in7", 100), TextIn("@in8", 100),
+           TextIn("@in9", 100)},
+          ProblemList};
+}
+
+}  // namespace kestrel::db::sandbox

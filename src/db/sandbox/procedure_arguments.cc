@@ -1,0 +1,144 @@
+#include "db/sandbox/procedure_arguments.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "db/sandbox/sql_server_errors.h"
+#include "db/sandbox/text_length.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+const char* CallerTypeName(DataType type) {
+  switch (type) {
+    case DataType::kInteger:
+      return "int";
+    case DataType::kVarWChar:
+      return "nvarchar";
+    case DataType::kVarChar:
+      break;
+  }
+  return "varchar";
+}
+
+// Whole-number text as SQL Server converts varchar to int: optional blanks
+// around, an optional sign, digits.
+bool ParseInteger(const std::string& text, int64_t& result) {
+  size_t i = 0;
+  size_t end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  bool negative = false;
+  if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == end) return false;
+  int64_t magnitude = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > (int64_t{1} << 40)) magnitude = int64_t{1} << 40;  // far outside int
+  }
+  result = negative ? -magnitude : magnitude;
+  return true;
+}
+
+int64_t CheckedInt(int64_t value) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    ThrowArithmeticOverflow("int");
+  }
+  return value;
+}
+
+std::string DateTimeText(const DateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+// Converts one value to an int; `from` names the value's type in messages.
+DbValue ToInt(const DbValue& value, const char* from) {
+  struct Visitor {
+    const char* from;
+    DbValue operator()(DbEmpty) const { return DbNull{}; }
+    DbValue operator()(DbNull) const { return DbNull{}; }
+    DbValue operator()(int64_t v) const { return CheckedInt(v); }
+    DbValue operator()(double v) const {
+      if (v != static_cast<double>(static_cast<int64_t>(v))) ThrowConversionFailed("float", "int");
+      return CheckedInt(static_cast<int64_t>(v));
+    }
+    DbValue operator()(const std::string& v) const {
+      int64_t number = 0;
+      if (!ParseInteger(v, number)) ThrowConversionFailed(from, "int");
+      return CheckedInt(number);
+    }
+    DbValue operator()(const DateTime&) const { ThrowConversionFailed("datetime", "int"); }
+  };
+  return std::visit(Visitor{from}, value);
+}
+
+DbValue ToText(const DbValue& value) {
+  struct Visitor {
+    DbValue operator()(DbEmpty) const { return DbNull{}; }
+    DbValue operator()(DbNull) const { return DbNull{}; }
+    DbValue operator()(int64_t v) const { return std::to_string(v); }
+    DbValue operator()(double v) const {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.15g", v);
+      return std::string(text);
+    }
+    DbValue operator()(const std::string& v) const { return v; }
+    DbValue operator()(const DateTime& v) const { return DateTimeText(v); }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+}  // namespace
+
+void CheckDeclaredSizes(const std::vector<Parameter>& parameters) {
+  for (const Parameter& p : parameters) {
+    if (p.direction != Direction::kInput || p.size <= 0) continue;
+    const auto* text = std::get_if<std::string>(&p.value);
+    if (!text) continue;
+    const size_t length = p.type == DataType::kVarWChar ? WideLength(*text) : NarrowLength(*text);
+    if (length > static_cast<size_t>(p.size)) ThrowDeclaredSizeExceeded();
+  }
+}
+
+ProcedureCall BindArguments(const ProcedureDefinition& procedure,
+                            const std::vector<Parameter>& supplied) {
+  const auto& declared = procedure.parameters;
+  if (supplied.size() > declared.size()) ThrowTooManyArguments(procedure.name);
+  std::vector<DbValue> arguments;
+  arguments.reserve(supplied.size());
+  for (size_t i = 0; i < supplied.size(); ++i) {
+    const DeclaredParameter& d = declared[i];
+    const Parameter& p = supplied[i];
+    if (p.direction == Direction::kOutput && !d.output) ThrowNotAnOutputParameter(d.name);
+    if (d.type == SqlType::kInt) {
+      arguments.push_back(ToInt(p.value, CallerTypeName(p.type)));
+      continue;
+    }
+    DbValue text = ToText(p.value);
+    if (const auto* s = std::get_if<std::string>(&text)) {
+      const size_t length = d.type == SqlType::kNVarChar ? WideLength(*s) : NarrowLength(*s);
+      if (length > static_cast<size_t>(d.length)) ThrowStringTruncated();
+    }
+    arguments.push_back(std::move(text));
+  }
+  if (supplied.size() < declared.size()) {
+    ThrowMissingParameter(procedure.name, declared[supplied.size()].name);
+  }
+  return ProcedureCall(std::move(arguments));
+}
+
+void ReturnOutputs(const ProcedureCall& call, std::vector<Parameter>& supplied) {
+  for (size_t i = 0; i < supplied.size(); ++i) {
+    Parameter& p = supplied[i];
+    if (p.direction != Direction::kOutput) continue;
+    const DbValue& value = call.Output(i);
+    p.value = p.type == DataType::kInteger ? ToInt(value, "varchar") : ToText(value);
+  }
+}
+
+}  // namespace kestrel::db::sandbox

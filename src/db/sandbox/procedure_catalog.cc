@@ -1,0 +1,49 @@
+#include "db/sandbox/procedure_catalog.h"
+
+#include <vector>
+
+#include "db/sandbox/configuration_procedure.h"
+#include "db/sandbox/enumeration_procedures.h"
+#include "db/sandbox/object_lookup_procedures.h"
+#include "db/sandbox/problem_list_procedure.h"
+#include "db/sandbox/session_procedures.h"
+#include "db/sandbox/ticket_procedures.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+std::vector<ProcedureDefinition> AllProcedures() {
+  std::vector<ProcedureDefinition> all;
+  for (auto group : {SessionProcedures(), TicketProcedures(), EnumerationProcedures(),
+                     ObjectLookupProcedures()}) {
+    for (auto& procedure : group) all.push_back(std::move(procedure));
+  }
+  all.push_back(ProblemListProcedure());
+  all.push_back(ConfigurationProcedure());
+  return all;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const ProcedureDefinition* FindProcedure(std::string_view name, size_t argument_count) {
+  static const std::vector<ProcedureDefinition> catalog = AllProcedures();
+  const ProcedureDefinition* longest = nullptr;
+  for (const ProcedureDefinition& procedure : catalog) {
+    if (!EqualIgnoringCase(procedure.name, name)) continue;
+    if (procedure.parameters.size() == argument_count) return &procedure;
+    if (!longest || procedure.parameters.size() > longest->parameters.size()) longest = &procedure;
+  }
+  return longest;
+}
+
+}  // namespace kestrel::db::sandbox

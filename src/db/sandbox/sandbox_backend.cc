@@ -1,0 +1,75 @@
+#include "db/sandbox/sandbox_backend.h"
+
+#include "db/backend_router.h"
+#include "db/sandbox/desk_file.h"
+#include "db/sandbox/password_hash.h"
+#include "db/sandbox/procedure_arguments.h"
+#include "db/sandbox/procedure_catalog.h"
+#include "db/sandbox/sql_server_errors.h"
+#include "db/sandbox/sqlite_statement.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+class SandboxBackend : public Backend {
+ public:
+  explicit SandboxBackend(std::unique_ptr<DeskFile> desk) : desk_(std::move(desk)) {}
+
+  std::vector<ResultSet> Execute(const std::string& procedure,
+                                 std::vector<Parameter>& parameters) override {
+    CheckDeclaredSizes(parameters);
+    const ProcedureDefinition* definition = FindProcedure(procedure, parameters.size());
+    if (!definition) ThrowUnknownProcedure(procedure);
+    ProcedureCall call = BindArguments(*definition, parameters);
+    std::vector<ResultSet> result_sets;
+    try {
+      result_sets = definition->body(*desk_, call);
+    } catch (const DeskFileError& failure) {
+      ThrowDeskFailure(failure.code(), failure.what());
+    }
+    ReturnOutputs(call, parameters);
+    return result_sets;
+  }
+
+ private:
+  std::unique_ptr<DeskFile> desk_;
+};
+
+bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
+  Statement login(desk, "SELECT password_hash FROM db_logins WHERE login_name = ?1");
+  if (!login.Bind(1, cs.uid).Step()) return false;
+  return VerifyPassword(cs.password, login.Text(0));
+}
+
+}  // namespace
+
+std::string DeskPathFor(const std::string& server, const std::string& program_directory) {
+  std::string path = server;
+  const std::string prefix = kSandboxServerPrefix;
+  if (path.rfind(prefix, 0) == 0) path.erase(0, prefix.size());
+  if (path.empty() || path.front() == '/' || program_directory.empty()) return path;
+  return program_directory + (program_directory.back() == '/' ? "" : "/") + path;
+}
+
+std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
+                                            const std::string& program_directory) {
+  const std::string path = DeskPathFor(cs.server, program_directory);
+  std::unique_ptr<DeskFile> desk;
+  try {
+    if (path.empty()) throw DeskFileError(0, "no desk file named");
+    desk = DeskFile::OpenExisting(path);
+  } catch (const DeskFileError&) {
+    ThrowCannotOpenDatabase(path, cs.uid);
+  }
+  bool accepted = false;
+  try {
+    accepted = LoginAccepted(*desk, cs);
+  } catch (const DeskFileError& failure) {
+    ThrowDeskFailure(failure.code(), failure.what());
+  }
+  if (!accepted) ThrowLoginFailed(cs.uid);
+  return std::make_unique<SandboxBackend>(std::move(desk));
+}
+
+}  // namespace kestrel::db::sandbox

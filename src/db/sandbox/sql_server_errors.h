@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/db_error.h"
+
+namespace kestrel::db::sandbox {
+
+// The desk answers failures as SQL Server and its ODBC driver do: records
+// with the server's error number as native error and the SQLSTATE the driver
+// reports, numbered through HresultFor. Records the desk's "server" raises
+// carry kServerSource; those of the client-side checks carry kDriverSource.
+inline constexpr char kDriverSource[] = "[Kestrel Sandbox]";
+inline constexpr char kServerSource[] = "[Kestrel Sandbox][SQL Server]";
+
+DbError ServerRecord(int32_t native_error, std::string_view sql_state, std::string message);
+DbError DriverRecord(std::string_view sql_state, std::string message);
+
+// Every function below throws DatabaseFailure with the records SQL Server
+// (through FreeTDS) gives for that failure.
+
+// Log-in refused: 18456 "Login failed for user '<uid>'." then 08001.
+[[noreturn]] void ThrowLoginFailed(const std::string& uid);
+// The desk file is missing or is no desk: 4060, 18456, then 08001.
+[[noreturn]] void ThrowCannotOpenDatabase(const std::string& database, const std::string& uid);
+// 2812 "Could not find stored procedure 'X'."
+[[noreturn]] void ThrowUnknownProcedure(const std::string& procedure);
+// 8144 "Procedure or function X has too many arguments specified."
+[[noreturn]] void ThrowTooManyArguments(const std::string& procedure);
+// 201 "Procedure or function 'X' expects parameter '@p', which was not supplied."
+[[noreturn]] void ThrowMissingParameter(const std::string& procedure, const std::string& parameter);
+// 8114 "Error converting data type <from> to <to>."
+[[noreturn]] void ThrowConversionFailed(std::string_view from_type, std::string_view to_type);
+// 8162: an output was asked for a parameter that is not declared OUTPUT.
+[[noreturn]] void ThrowNotAnOutputParameter(const std::string& parameter);
+// 8152 "String or binary data would be truncated." (SQLSTATE 22001)
+[[noreturn]] void ThrowStringTruncated();
+// 8115 "Arithmetic overflow error converting expression to data type <t>." (22003)
+[[noreturn]] void ThrowArithmeticOverflow(std::string_view to_type);
+// 515: NULL into a NOT NULL column.
+[[noreturn]] void ThrowNullNotAllowed(const std::string& column, const std::string& table);
+// 50000: an error a procedure raises itself (RAISERROR).
+[[noreturn]] void ThrowProcedureError(std::string message);
+// Client-side: text longer than the parameter's declared size, refused before
+// anything is sent, as the production back end does.
+[[noreturn]] void ThrowDeclaredSizeExceeded();
+// A failure of the desk file itself (SQLite result code `code`): a busy desk
+// past the timeout reads as a query timeout, anything else as a general error.
+[[noreturn]] void ThrowDeskFailure(int code, const std::string& message);
+
+}  // namespace kestrel::db::sandbox

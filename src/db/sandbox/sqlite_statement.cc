@@ -1,0 +1,92 @@
+#include "db/sandbox/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+namespace kestrel::db::sandbox {
+
+Statement::Statement(DeskFile& desk, std::string_view sql) : desk_(desk) {
+  if (sqlite3_prepare_v2(desk.handle(), sql.data(), static_cast<int>(sql.size()), &statement_,
+                         nullptr) != SQLITE_OK) {
+    desk_.Fail();
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) desk_.Fail();
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view value) {
+  if (sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                          SQLITE_UTF8) != SQLITE_OK) {
+    desk_.Fail();
+  }
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  if (sqlite3_bind_null(statement_, index) != SQLITE_OK) desk_.Fail();
+  return *this;
+}
+
+bool Statement::Step() {
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  desk_.Fail();
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(statement_); }
+
+std::string Statement::ColumnName(int index) const {
+  const char* name = sqlite3_column_name(statement_, index);
+  return name ? name : "";
+}
+
+DbValue Statement::Value(int index) const {
+  switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_INTEGER:
+      return int64_t{sqlite3_column_int64(statement_, index)};
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement_, index);
+    case SQLITE_NULL:
+      return DbNull{};
+    default:
+      return Text(index);
+  }
+}
+
+bool Statement::IsNull(int index) const {
+  return sqlite3_column_type(statement_, index) == SQLITE_NULL;
+}
+
+int64_t Statement::Integer(int index) const { return sqlite3_column_int64(statement_, index); }
+
+std::string Statement::Text(int index) const {
+  const unsigned char* text = sqlite3_column_text(statement_, index);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(statement_, index)));
+}
+
+ResultSet ReadResultSet(Statement& statement) {
+  ResultSet set;
+  const int columns = statement.ColumnCount();
+  for (int i = 0; i < columns; ++i) set.column_names.push_back(statement.ColumnName(i));
+  while (statement.Step()) {
+    std::vector<DbValue> row;
+    row.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(statement.Value(i));
+    set.rows.push_back(std::move(row));
+  }
+  return set;
+}
+
+}  // namespace kestrel::db::sandbox

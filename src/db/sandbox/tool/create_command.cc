@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "db/sandbox/demo_seed.h"
+#include "db/sandbox/desk_file.h"
+#include "tool_arguments.h"
+
+namespace kestrel::sandbox_tool {
+
+using db::sandbox::DemoCredentials;
+using db::sandbox::DeskFile;
+
+int CreateCommand(const std::vector<std::string>& words) {
+  const ToolArguments arguments(words, {"login", "login-password", "user-password"});
+  arguments.ExpectPositionals(1, "create PATH [--login NAME]");
+  DemoCredentials credentials;
+  if (auto login = arguments.Option("login")) credentials.login_name = *login;
+  credentials.login_password =
+      SecretFrom(arguments, "login-password", "KESTREL_SANDBOX_LOGIN_PASSWORD");
+  credentials.user_password =
+      SecretFrom(arguments, "user-password", "KESTREL_SANDBOX_USER_PASSWORD");
+
+  const std::string& path = arguments.Positional(0);
+  auto desk = DeskFile::CreateNew(path);  // refuses an existing path
+  try {
+    SeedDemonstrationData(*desk, credentials);
+  } catch (...) {
+    desk.reset();
+    std::remove(path.c_str());  // leave no half-made desk behind
+    for (const char* suffix : {"-wal", "-shm"}) std::remove((path + suffix).c_str());
+    throw;
+  }
+  std::cout << "created desk " << path << " (database login '" << credentials.login_name
+            << "'; desk users demo, jsmith, opsbot)\n";
+  return kExitOk;
+}
+
+}  // namespace kestrel::sandbox_tool

@@ -1,0 +1,58 @@
+#include "tool_arguments.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace kestrel::sandbox_tool {
+
+ToolArguments::ToolArguments(const std::vector<std::string>& words,
+                             const std::vector<std::string>& known) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.rfind("--", 0) != 0 || word.size() == 2) {
+      positionals_.push_back(word);
+      continue;
+    }
+    const std::string name = word.substr(2);
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      throw UsageError("unknown option " + word);
+    }
+    if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
+    options_[name] = words[++i];
+  }
+}
+
+void ToolArguments::ExpectPositionals(size_t count, const char* usage) const {
+  if (positionals_.size() != count) throw UsageError(std::string("usage: kestrel-sandbox ") + usage);
+}
+
+std::optional<std::string> ToolArguments::Option(const std::string& name) const {
+  const auto it = options_.find(name);
+  if (it == options_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string SecretFrom(const ToolArguments& arguments, const std::string& option,
+                       const char* variable) {
+  if (auto value = arguments.Option(option); value && !value->empty()) return *value;
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  throw UsageError("no password given: set " + std::string(variable) + " (or use --" + option + ")");
+}
+
+int64_t ObjectIdFrom(const std::string& text) {
+  size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < std::numeric_limits<int32_t>::min() ||
+      value > std::numeric_limits<int32_t>::max()) {
+    throw UsageError("object id must be a whole number: " + text);
+  }
+  return value;
+}
+
+}  // namespace kestrel::sandbox_tool

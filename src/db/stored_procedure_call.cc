@@ -1,0 +1,47 @@
+#include "db/stored_procedure_call.h"
+
+#include "db/db_error.h"
+#include "platform/run_error.h"
+
+namespace kestrel::db {
+
+void StoredProcedureCall::Add(DataType type, Direction direction, int32_t size, DbValue value) {
+  const bool input = direction == Direction::kInput;
+  std::string name = (input ? "in" : "out") + std::to_string(input ? ++inputs_ : ++outputs_);
+  parameters_.push_back(Parameter{std::move(name), type, direction, size, std::move(value)});
+}
+
+void StoredProcedureCall::AddTextInput(int32_t size, std::string value) {
+  Add(DataType::kVarChar, Direction::kInput, size, std::move(value));
+}
+
+void StoredProcedureCall::AddWideTextInput(int32_t size, std::string value) {
+  Add(DataType::kVarWChar, Direction::kInput, size, std::move(value));
+}
+
+void StoredProcedureCall::AddIntegerInput(int32_t value) {
+  Add(DataType::kInteger, Direction::kInput, 4, int64_t{value});
+}
+
+void StoredProcedureCall::AddIntegerOutput() {
+  Add(DataType::kInteger, Direction::kOutput, 4, DbEmpty{});
+}
+
+void StoredProcedureCall::AddTextOutput(int32_t size) {
+  Add(DataType::kVarChar, Direction::kOutput, size, DbEmpty{});
+}
+
+RecordSet StoredProcedureCall::Execute() {
+  return RecordSet(connection_.Execute(procedure_, parameters_));
+}
+
+const DbValue& StoredProcedureCall::Output(std::string_view name) const {
+  for (const Parameter& p : parameters_) {
+    if (p.direction == Direction::kOutput && p.name == name) return p.value;
+  }
+  throw RunError(kHresultItemNotFound,
+                 "Item cannot be found in the collection corresponding to the requested name or "
+                 "ordinal.");
+}
+
+}  // namespace kestrel::db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/parameter.h"
+#include "db/record_set.h"
+
+namespace kestrel::db {
+
+// One stored-procedure call on the run's connection: parameters are appended
+// in order and named in1, in2, ... and out1, out2, ... as they come; the
+// procedure receives them by position. Integer inputs are converted by the
+// caller (TextToInteger32 / TextToInteger16) right before they are appended,
+// so a conversion failure stops the call before anything runs.
+class StoredProcedureCall {
+ public:
+  StoredProcedureCall(Connection& connection, std::string procedure)
+      : connection_(connection), procedure_(std::move(procedure)) {}
+
+  void AddTextInput(int32_t size, std::string value);      // adVarChar
+  void AddWideTextInput(int32_t size, std::string value);  // adVarWChar
+  void AddIntegerInput(int32_t value);                     // adInteger, size 4
+  void AddIntegerOutput();                                 // adInteger, size 4
+  void AddTextOutput(int32_t size);                        // adVarChar
+
+  // Executes the call; every failure throws RunError (see Connection).
+  RecordSet Execute();
+
+  // The value of output `name` ("out1", ...) after execution.
+  const DbValue& Output(std::string_view name) const;
+
+  const std::vector<Parameter>& parameters() const { return parameters_; }
+
+ private:
+  void Add(DataType type, Direction direction, int32_t size, DbValue value);
+
+  Connection& connection_;
+  std::string procedure_;
+  std::vector<Parameter> parameters_;
+  int inputs_ = 0;
+  int outputs_ = 0;
+};
+
+}  // namespace kestrel::db

@@ -1,0 +1,52 @@
+#include "dispatch/required_values.h"
+
+#include <string>
+
+#include "files/request_file.h"
+#include "files/response_data.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+namespace {
+
+// "0" would read as success; the refusal gets a code of its own next to the
+// other refusals at dispatch ("50000") and at connection ("50002").
+constexpr char kMissingValuesReturnCode[] = "50001";
+
+}  // namespace
+
+int CheckRequiredValues(RunState& state) {
+  int result = 0;
+  RunTrapped(state, "CheckRequiredValues", [&] {
+    struct Required {
+      const char* name;
+      std::string* target;
+    };
+    const Required required[] = {
+        {"REQUEST_TYPE", &state.RequestType},
+        {"REQUEST_METHOD", &state.RequestMethod},
+        {"REQUEST_OBJECT_CID", &state.ObjectCid},
+        {"REQUEST_OBJECT_ID", &state.ObjectId},
+    };
+    std::string missing;
+    for (const Required& r : required) {
+      *r.target = GetValueFromPair(state, r.name);
+      if (r.target->empty()) {
+        missing += '|';
+        missing += r.name;
+      }
+    }
+    if (missing.empty()) {
+      result = -1;
+      return;
+    }
+    AppendToOutputData(state, "REQUEST_RETURN_CODE", kMissingValuesReturnCode);
+    AppendToOutputData(state, "REQUEST_ERROR_MSG",
+                       "The following required input value(s) is missing : " + missing);
+  });
+  return result;
+}
+
+}  // namespace kestrel

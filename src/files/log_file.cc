@@ -1,0 +1,23 @@
+#include "files/log_file.h"
+
+#include "files/trap.h"
+#include "platform/date_time.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+std::string LogFilePath(const RunState& state) {
+  return state.ProgramDirectory() + state.services.program.separator + state.ProgramName() + ".log";
+}
+
+void WriteToLogFile(RunState& state, std::string_view message) {
+  RunTrapped(state, "WriteToLogFile", [&] {
+    std::string line = GeneralDateText(state.services.clock.Now());
+    line += " - ";
+    line += message;
+    line += "\r\n";
+    state.services.files.Append(LogFilePath(state), line);
+  });
+}
+
+}  // namespace kestrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+struct RunState;
+
+// The log file beside the executable: <ProgramDirectory>/<ProgramName>.log.
+std::string LogFilePath(const RunState& state);
+
+// Appends "<general date> - <message>" and CR LF to the log file in one write.
+// A failure is reported into the response data under "WriteToLogFile" and not
+// logged again; the caller goes on as if the line had been written.
+void WriteToLogFile(RunState& state, std::string_view message);
+
+}  // namespace kestrel

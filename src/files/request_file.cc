@@ -1,0 +1,45 @@
+#include "files/request_file.h"
+
+#include <memory>
+
+#include "files/log_file.h"
+#include "files/request_lines.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+std::string RequestFilePath(const RunState& state) {
+  return state.WorkDirectory + state.RequestName + ".in";
+}
+
+void ReadInputFile(RunState& state) {
+  const std::string path = RequestFilePath(state);
+  WriteToLogFile(state, "ReadInputFile() called. File name := " + path);
+  RunTrapped(state, "ReadInputFile", [&] {
+    if (!state.services.files.Exists(path)) {
+      WriteToLogFile(state, "ReadInputFile() could not find file. File name := " + path);
+      return;
+    }
+    std::unique_ptr<SequentialFile> file = state.services.files.OpenForReading(path);
+    ReadRequestLines(*file, state.InputLines);
+  });
+}
+
+std::string GetValueFromPair(RunState& state, std::string_view name) {
+  std::string result;
+  RunTrapped(state, "GetValueFromPair", [&] {
+    for (const RequestLines::Match& match : state.InputLines.MatchesFor(TrimSpaces(name))) {
+      if (!match.has_value_field) {
+        result.clear();
+        throw RunError(kSubscriptOutOfRange);
+      }
+      result += ' ';
+      result += match.value;
+    }
+    result = std::string(TrimSpaces(result));
+  });
+  return result;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,92 @@
+#include "files/request_lines.h"
+
+#include <cstring>
+
+#include "platform/file_system.h"
+
+namespace kestrel {
+
+std::string_view TrimSpaces(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
+void RequestLines::push_back(std::string line) {
+  lines_.push_back(std::move(line));
+  indexed_ = false;
+  index_.clear();
+}
+
+void RequestLines::BuildIndex() const {
+  index_.clear();
+  for (const std::string& line : lines_) {
+    const std::string_view text = line;
+    // Fields are separated by every "|": NAME|x|x|VALUE|ignored...
+    size_t separators[3];
+    size_t found = 0;
+    for (size_t pos = text.find('|'); pos != std::string_view::npos && found < 3;
+         pos = text.find('|', pos + 1)) {
+      separators[found++] = pos;
+    }
+    const std::string_view name = TrimSpaces(text.substr(0, found ? separators[0] : text.size()));
+    Match match;
+    if (found < 3) {
+      match.has_value_field = false;
+    } else {
+      const size_t value_begin = separators[2] + 1;
+      const size_t value_end = text.find('|', value_begin);
+      match.value = text.substr(value_begin, value_end == std::string_view::npos
+                                                 ? std::string_view::npos
+                                                 : value_end - value_begin);
+    }
+    index_[name].push_back(match);
+  }
+  indexed_ = true;
+}
+
+const std::vector<RequestLines::Match>& RequestLines::MatchesFor(
+    std::string_view trimmed_name) const {
+  static const std::vector<Match> kNone;
+  if (!indexed_) BuildIndex();
+  const auto it = index_.find(trimmed_name);
+  return it == index_.end() ? kNone : it->second;
+}
+
+void ReadRequestLines(SequentialFile& file, RequestLines& lines) {
+  std::string current;
+  bool after_cr = false;  // the previous chunk ended with the CR of a line end
+  auto finish_line = [&] {
+    if (!TrimSpaces(current).empty()) lines.push_back(std::move(current));
+    current.clear();
+  };
+
+  char buffer[64 * 1024];
+  for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
+    const char* p = buffer;
+    const char* const end = buffer + n;
+    if (after_cr) {
+      after_cr = false;
+      if (*p == '\n') ++p;  // the LF of CR LF
+    }
+    while (p < end) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+      if (cr == nullptr) {
+        current.append(p, end);
+        break;
+      }
+      current.append(p, cr);
+      finish_line();
+      p = cr + 1;
+      if (p == end) {
+        after_cr = true;
+      } else if (*p == '\n') {
+        ++p;
+      }
+    }
+  }
+  finish_line();
+}
+
+}  // namespace kestrel

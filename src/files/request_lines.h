@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrel {
+
+class SequentialFile;
+
+// The request lines of the run in file order, each as read. The first lookup
+// builds an index of the lines by trimmed NAME, so the lookups of a run scan
+// the lines once however many values they ask for.
+class RequestLines {
+ public:
+  // One request line whose NAME matched: its fourth field, or a note that the
+  // line has fewer than four fields.
+  struct Match {
+    std::string_view value;
+    bool has_value_field = true;
+  };
+
+  void push_back(std::string line);
+  size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  const std::string& operator[](size_t i) const { return lines_[i]; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  // The lines whose trimmed NAME equals `trimmed_name` exactly, in file order.
+  const std::vector<Match>& MatchesFor(std::string_view trimmed_name) const;
+
+ private:
+  void BuildIndex() const;
+
+  std::vector<std::string> lines_;
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string_view, std::vector<Match>> index_;
+};
+
+// Splits request-file bytes into lines and keeps every non-blank one, as read.
+// A line ends at CR LF, at a lone CR, or at the end of the file; a lone LF is
+// an ordinary character. A line of nothing but spaces is blank; tabs are not
+// spaces. Lines completed before a read failure are kept.
+void ReadRequestLines(SequentialFile& file, RequestLines& lines);
+
+// Removes leading and trailing space characters (code 32 only).
+std::string_view TrimSpaces(std::string_view text);
+
+}  // namespace kestrel

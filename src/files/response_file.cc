@@ -1,0 +1,32 @@
+#include "files/response_file.h"
+
+#include "files/log_file.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+std::string ResponseFilePath(const RunState& state) {
+  return state.WorkDirectory + state.RequestName + ".out";
+}
+
+void WriteOutputFile(RunState& state) {
+  WriteToLogFile(state, "WriteOutputFile() called.");
+  RunTrapped(state, "WriteOutputFile", [&] {
+    const std::string path = ResponseFilePath(state);
+    FileSystem& files = state.services.files;
+    if (files.Exists(path)) files.Delete(path);
+
+    size_t total = 0;
+    for (const std::string& line : state.OutputLines) total += line.size() + 2;
+    std::string content;
+    content.reserve(total);
+    for (const std::string& line : state.OutputLines) {
+      content += line;
+      content += "\r\n";
+    }
+    files.WriteWholeFile(path, content);
+  });
+}
+
+}  // namespace kestrel

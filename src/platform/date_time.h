@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace kestrel {
+
+// A calendar date and a time of day, as local time or as a database value.
+struct DateTime {
+  int year = 1899;
+  int month = 12;
+  int day = 30;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// The general date form in the United States layout: "M/D/YYYY h:mm:ss AM".
+// At exactly midnight only the date is written; a value on the zero date
+// (12/30/1899) is written as its time alone.
+std::string GeneralDateText(const DateTime& value);
+
+}  // namespace kestrel

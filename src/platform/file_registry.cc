@@ -1,0 +1,118 @@
+#include "platform/file_registry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+namespace kestrel {
+namespace {
+
+constexpr int32_t kErrorInvalidParameter = 87;
+
+constexpr uint32_t kKeyQueryValue = 0x0001;
+// View flags of 64-bit Windows; they select a registry view, not a right.
+constexpr uint32_t kKeyWow64Views = 0x0100 | 0x0200;
+
+constexpr RegistryKey kFirstPredefinedKey = 0x80000000;
+constexpr RegistryKey kLastPredefinedKey = 0x80000006;
+
+bool IsPredefinedKey(RegistryKey key) {
+  return key >= kFirstPredefinedKey && key <= kLastPredefinedKey;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegistryFile(const std::string& path) {
+  std::error_code error;
+  // Only a regular file: a FIFO would block the open, a device never end.
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  // Read in chunks so a small file costs little memory; stop one byte past
+  // the cap, which is enough to know the file is too large.
+  std::string bytes;
+  char chunk[64 * 1024];
+  while (bytes.size() <= kMaxRegistryFileBytes) {
+    const size_t wanted = std::min(sizeof chunk, kMaxRegistryFileBytes + 1 - bytes.size());
+    file.read(chunk, static_cast<std::streamsize>(wanted));
+    bytes.append(chunk, static_cast<size_t>(file.gcount()));
+    if (!file) break;
+  }
+  if (file.bad() || bytes.size() > kMaxRegistryFileBytes) return std::nullopt;
+  return bytes;
+}
+
+FileRegistry::FileRegistry(const std::string& path)
+    : reader_([path] { return ReadRegistryFile(path); }) {}
+
+FileRegistry::FileRegistry(RegistryFileReader reader) : reader_(std::move(reader)) {}
+
+int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t /*options*/,
+                                uint32_t access, RegistryKey* result) {
+  // Resolve `root` first: an open key as parent names a path below its root.
+  RegistryKey top = root;
+  std::string path = sub_key;
+  if (!IsPredefinedKey(root)) {
+    const auto parent = open_keys_.find(root);
+    if (parent == open_keys_.end()) return kErrorInvalidHandle;
+    top = parent->second.root;
+    if (!parent->second.path.empty()) {
+      path = sub_key.empty() ? parent->second.path : parent->second.path + '\\' + sub_key;
+    }
+  }
+  if ((access & ~(kKeyRead | kKeyWow64Views)) != 0) return kErrorAccessDenied;
+  if (result == nullptr) return kErrorInvalidParameter;
+
+  const std::optional<std::string> bytes = reader_();
+  if (!bytes) return kErrorFileNotFound;
+  const std::optional<RegistryExport> file = ParseRegistryExport(*bytes);
+  if (!file) return kErrorFileNotFound;
+  const RegistryExportKey* key = file->FindKey(top, path);
+  if (key == nullptr) return kErrorFileNotFound;
+
+  const RegistryKey handle = NextHandle();
+  open_keys_.emplace(handle, OpenKey{top, std::move(path), access, *key});
+  *result = handle;
+  return kErrorSuccess;
+}
+
+int32_t FileRegistry::QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
+                                   uint8_t* data, uint32_t* data_size) {
+  const auto open = open_keys_.find(key);
+  if (open == open_keys_.end()) return kErrorInvalidHandle;
+  if ((open->second.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
+  if (data != nullptr && data_size == nullptr) return kErrorInvalidParameter;
+  const RegistryValue* value = open->second.values.FindValue(value_name);
+  if (value == nullptr) return kErrorFileNotFound;
+
+  if (type != nullptr) *type = value->type;
+  const auto size = static_cast<uint32_t>(value->data.size());
+  if (data == nullptr) {
+    if (data_size != nullptr) *data_size = size;
+    return kErrorSuccess;
+  }
+  if (*data_size < size) {
+    *data_size = size;
+    return kErrorMoreData;
+  }
+  std::copy(value->data.begin(), value->data.end(), data);
+  *data_size = size;
+  return kErrorSuccess;
+}
+
+int32_t FileRegistry::CloseKey(RegistryKey key) {
+  if (IsPredefinedKey(key)) return kErrorSuccess;  // as Windows: a no-op
+  return open_keys_.erase(key) == 1 ? kErrorSuccess : kErrorInvalidHandle;
+}
+
+RegistryKey FileRegistry::NextHandle() {
+  // Counts up from 1, stepping over 0, the predefined keys' range and keys
+  // still open, so no two open keys ever share a handle.
+  do {
+    last_handle_ = last_handle_ + 1 >= kFirstPredefinedKey ? 1 : last_handle_ + 1;
+  } while (open_keys_.count(last_handle_) != 0);
+  return last_handle_;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/registry_export.h"
+
+namespace kestrel {
+
+// Yields the whole registry file, or nullopt when it is missing, unreadable or
+// larger than kMaxRegistryFileBytes.
+using RegistryFileReader = std::function<std::optional<std::string>()>;
+
+// Reads the file at `path` with standard C++ I/O, never more than the cap + 1
+// bytes, so a huge or endless file costs bounded memory.
+std::optional<std::string> ReadRegistryFile(const std::string& path);
+
+// The registry of a POSIX machine: a read-only registry-export file, with the
+// status codes, types and byte sizes of the Windows ANSI registry functions.
+// Every OpenKeyEx reads and parses the file anew; an open handle keeps the
+// key's values as they were read then. A missing, unreadable or malformed file
+// reads as a missing key. Not thread-safe: one run uses it from one thread.
+class FileRegistry : public Registry {
+ public:
+  explicit FileRegistry(const std::string& path);
+  explicit FileRegistry(RegistryFileReader reader);
+
+  // kErrorAccessDenied when `access` asks for more than reading (the file is
+  // never written); kErrorFileNotFound for a missing key or unusable file;
+  // kErrorInvalidHandle when `root` is neither predefined nor open.
+  int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options,
+                    uint32_t access, RegistryKey* result) override;
+  int32_t QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
+                       uint8_t* data, uint32_t* data_size) override;
+  int32_t CloseKey(RegistryKey key) override;
+
+ private:
+  struct OpenKey {
+    RegistryKey root;
+    std::string path;  // below `root`, as the caller spelled it
+    uint32_t access;
+    RegistryExportKey values;
+  };
+
+  RegistryKey NextHandle();
+
+  RegistryFileReader reader_;
+  std::map<RegistryKey, OpenKey> open_keys_;
+  RegistryKey last_handle_ = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,25 @@
+#include "db/ado_error_report.h"
+#include "db/stored_procedure_call.h"
+#include "db/value_conversion.h"
+#include "files/log_file.h"
+#include "requests/lookup_answer.h"
+#include "requests/request_handlers.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+void RequestProblemObjectPath(RunState& state) {
+  RunTrappedWithAdoReport(state, "RequestProblemObjectPath", [&] {
+    WriteToLogFile(state, "RequestProblemObjectPath() called.");
+    db::StoredProcedureCall call(*state.DbConnection, "_GetObjectPath");
+    call.AddTextInput(4, state.ObjectCid);
+    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddTextOutput(255);
+    call.Execute();
+
+    const std::string path = db::OutputToText(call.Output("out1"));
+    AnswerTextLookup(state, "_GetObjectPath", "OBJECT_PATH", path);
+  });
+}
+
+}  // namespace kestrel

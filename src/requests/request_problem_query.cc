@@ -1,0 +1,108 @@
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/application_server_session.h"
+#include "db/stored_procedure_call.h"
+#include "db/value_conversion.h"
+#include "files/request_file.h"
+#include "files/request_lines.h"
+#include "files/response_data.h"
+#include "files/trap.h"
+#include "requests/request_handlers.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+namespace {
+
+struct ColumnMapping {
+  std::string_view column;
+  std::string_view response_name;
+};
+
+constexpr std::array<ColumnMapping, 12> kTicketColumns{{
+    {"ProblemID", "REQUEST_PROBLEM_ID"},
+    {"User", "REQUEST_USER_ID"},
+    {"System", "REQUEST_SYSTEM"},
+    {"Component", "REQUEST_COMPONENT"},
+    {"Item", "REQUEST_ITEM"},
+    {"Module", "REQUEST_MODULE"},
+    {"ProblemType", "REQUEST_PROBLEM_TYPE"},
+    {"Severity", "REQUEST_SEVERITY"},
+    {"DateEntered", "REQUEST_DATE_CREATED"},
+    {"DateUpdated", "REQUEST_DATE_UPDATED"},
+    {"Description", "REQUEST_DESCRIPTION"},
+    {"ProblemCode", "REQUEST_PROBLEM_CODE"},
+}};
+
+// The response NAME for a column name (trimmed, exact case), or empty.
+std::string_view ResponseNameFor(std::string_view column_name) {
+  const std::string_view trimmed = TrimSpaces(column_name);
+  for (const ColumnMapping& m : kTicketColumns) {
+    if (m.column == trimmed) return m.response_name;
+  }
+  return {};
+}
+
+}  // namespace
+
+void RequestProblemQuery(RunState& state) {
+  RunTrapped(state, "RequestProblemQuery", [&] {
+    db::StoredProcedureCall connect(*state.DbConnection, "_ZEMAutoConnect");
+    connect.AddTextInput(4, state.ObjectCid);
+    connect.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    connect.AddIntegerOutput();
+    connect.AddIntegerOutput();
+    connect.Execute();
+    state.ApiHandle = db::OutputToInteger32(connect.Output("out1"));
+    const int32_t connect_error = db::OutputToInteger32(connect.Output("out2"));
+    if (state.ApiHandle == -1) {
+      AnswerRefusedSession(state, connect_error);
+      return;
+    }
+
+    const std::string problem_id = GetValueFromPair(state, "REQUEST_PROBLEM_ID");
+    const std::string system = GetValueFromPair(state, "REQUEST_SYSTEM");
+    const std::string component = GetValueFromPair(state, "REQUEST_COMPONENT");
+    const std::string item = GetValueFromPair(state, "REQUEST_ITEM");
+    const std::string module = GetValueFromPair(state, "REQUEST_MODULE");
+    const std::string problem_code = GetValueFromPair(state, "REQUEST_PROBLEM_CODE");
+
+    db::StoredProcedureCall search(*state.DbConnection, "_ZEMProblemList");
+    search.AddTextInput(4, state.ObjectCid);
+    search.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    search.AddIntegerInput(state.ApiHandle);
+    search.AddTextInput(20, problem_id);
+    search.AddTextInput(100, system);
+    search.AddTextInput(100, component);
+    search.AddTextInput(100, item);
+    search.AddTextInput(100, module);
+    search.AddTextInput(100, problem_code);
+    db::RecordSet tickets = search.Execute();
+
+    if (tickets.Eof()) {
+      AppendToOutputData(state, "REQUEST_RETURN_CODE", "0");
+      AppendToOutputData(state, "REQUEST_ERROR_MSG_CODE", "No Ticket(s) found.");
+      return;
+    }
+    AppendToOutputData(state, "REQUEST_RETURN_CODE", "0");
+    AppendToOutputData(state, "REQUEST_ERROR_MSG", "Problem Query completed without error.");
+
+    // The columns are the same for every row: map their names once.
+    std::vector<std::string_view> response_names(static_cast<size_t>(tickets.FieldCount()));
+    for (size_t i = 0; i < response_names.size(); ++i) {
+      response_names[i] = ResponseNameFor(tickets.FieldName(static_cast<int>(i)));
+    }
+    for (; !tickets.Eof(); tickets.MoveNext()) {
+      for (size_t i = 0; i < response_names.size(); ++i) {
+        if (response_names[i].empty()) continue;
+        AppendToOutputData(state, response_names[i],
+                           db::ColumnToText(tickets.Field(static_cast<int16_t>(i))));
+      }
+    }
+  });
+}
+
+}  // namespace kestrel

@@ -1,0 +1,32 @@
+#include "db/ado_error_report.h"
+#include "db/stored_procedure_call.h"
+#include "db/value_conversion.h"
+#include "files/log_file.h"
+#include "files/request_file.h"
+#include "requests/lookup_answer.h"
+#include "requests/request_handlers.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+void RequestProblemZEMSCIM(RunState& state) {
+  RunTrappedWithAdoReport(state, "RequestProblemZEMSCIM", [&] {
+    WriteToLogFile(state, "RequestProblemZEMSCIM() called.");
+    const std::string object_cid = GetValueFromPair(state, "REQUEST_OBJECT_CID");
+    const std::string object_id = GetValueFromPair(state, "REQUEST_OBJECT_ID");
+    const std::string scim_item = GetValueFromPair(state, "REQUEST_SCIM_ITEM");
+
+    db::StoredProcedureCall call(*state.DbConnection, "_GetZEMSCIM");
+    call.AddTextInput(4, object_cid);
+    call.AddIntegerInput(db::TextToInteger32(object_id));
+    call.AddTextInput(50, scim_item);
+    call.AddTextOutput(50);
+    call.Execute();
+
+    // The value stands under the same NAME as an object path.
+    const std::string value = db::OutputToText(call.Output("out1"));
+    AnswerTextLookup(state, "_GetZEMSCIM", "OBJECT_PATH", value);
+  });
+}
+
+}  // namespace kestrel

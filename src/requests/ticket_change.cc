@@ -1,0 +1,47 @@
+#include "requests/ticket_change.h"
+
+#include <string>
+
+#include "db/application_server_session.h"
+#include "db/stored_procedure_call.h"
+#include "db/value_conversion.h"
+#include "files/request_file.h"
+#include "files/response_data.h"
+#include "files/trap.h"
+#include "requests/ticket_fields.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+void RunTicketChange(RunState& state, const TicketChange& change) {
+  RunTrapped(state, change.routine, [&] {
+    state.ApiHandle = ConnectToZEMServer(state);
+    // Any handle above 0 is a live session (the run releases it at its end).
+    if (state.ApiHandle < 1) return;
+
+    const std::string problem_id = GetValueFromPair(state, "REQUEST_PROBLEM_ID");
+    const TicketFields fields = ReadTicketFields(state);
+    const std::string solution =
+        change.passes_solution ? GetValueFromPair(state, "REQUEST_PROBLEM_SOLUTION") : std::string();
+
+    db::StoredProcedureCall call(*state.DbConnection, std::string(change.procedure));
+    AddLeadingInputs(call, state, state.ApiHandle);
+    call.AddTextInput(20, problem_id);
+    AddTicketFieldInputs(call, fields, SeverityWidth::k32Bit);
+    if (change.passes_solution) call.AddTextInput(100, solution);
+    call.AddIntegerOutput();
+    call.Execute();
+
+    const int32_t status = db::OutputToInteger32(call.Output("out1"));
+    if (status == 0) {
+      AppendToOutputData(state, "REQUEST_RETURN_CODE", "0");
+      AppendToOutputData(state, "REQUEST_ERROR_MSG", change.success_message);
+      AppendToOutputData(state, "REQUEST_PROBLEM_ID", problem_id);
+    } else {
+      AppendToOutputData(state, "REQUEST_RETURN_CODE", std::to_string(status));
+      AppendToOutputData(state, "REQUEST_ERROR_MSG", change.failure_message);
+    }
+  });
+}
+
+}  // namespace kestrel

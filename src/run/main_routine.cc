@@ -1,0 +1,88 @@
+#include "run/main_routine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/application_server_session.h"
+#include "db/database_connection.h"
+#include "db/login_settings.h"
+#include "dispatch/process_input.h"
+#include "dispatch/required_values.h"
+#include "files/error_report.h"
+#include "files/log_file.h"
+#include "files/request_file.h"
+#include "files/request_lines.h"
+#include "files/response_file.h"
+#include "files/trap.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+namespace {
+
+// Splits at every space: two spaces in a row give an empty token.
+std::vector<std::string> SplitAtSpaces(std::string_view text) {
+  std::vector<std::string> tokens;
+  if (text.empty()) return tokens;
+  size_t begin = 0;
+  for (size_t pos; (pos = text.find(' ', begin)) != std::string_view::npos; begin = pos + 1) {
+    tokens.emplace_back(text.substr(begin, pos - begin));
+  }
+  tokens.emplace_back(text.substr(begin));
+  return tokens;
+}
+
+// Takes RequestName and WorkDirectory from the command line. Throws when the
+// command line does not name both.
+void TakeRequestFromCommandLine(RunState& state) {
+  const std::vector<std::string> tokens =
+      SplitAtSpaces(TrimSpaces(state.services.program.command_line));
+  if (tokens.size() < 2) throw RunError(kSubscriptOutOfRange);
+  state.RequestName = tokens[0];
+  state.WorkDirectory = tokens[1];
+  if (state.WorkDirectory.empty()) throw RunError(kInvalidProcedureCall);
+  const char separator = state.services.program.separator;
+  if (state.WorkDirectory.back() != separator) state.WorkDirectory += separator;
+}
+
+}  // namespace
+
+void Main(RunState& state) {
+  auto trapped_by_main = [&](const RunError& error) {
+    AppendErrorToOutputData(state, error.number(), error.description(), "Main");
+  };
+
+  const bool reset = CatchRunError(
+      [&] {
+        state.RequestMethod.clear();
+        state.RequestType.clear();
+        state.WorkDirectory.clear();
+        state.ObjectCid.clear();
+        state.ObjectId.clear();
+        state.RequestName.clear();
+        state.ApiHandle = 0;
+        state.DbConnection = std::make_unique<db::Connection>(state.services.open_database);
+      },
+      trapped_by_main);
+  if (!reset) return;
+
+  WriteToLogFile(state, "Kestrelbatch.exe started.");
+
+  if (!state.services.program.command_line.empty()) {
+    // An error of Main's own ends the run at once: no response file is written.
+    if (!CatchRunError([&] { TakeRequestFromCommandLine(state); }, trapped_by_main)) return;
+
+    GetFromRegistry(state);
+    if (ConnectToDatabase(state)) {
+      ReadInputFile(state);
+      if (CheckRequiredValues(state)) ProcessInput(state);
+    }
+    WriteOutputFile(state);
+  }
+
+  if (state.ApiHandle > 0) DisConnectFromZEMServer(state);
+  state.DbConnection.reset();
+}
+
+}  // namespace kestrel

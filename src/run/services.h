@@ -1,0 +1,21 @@
+#pragma once
+
+#include "db/backend.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/program_identity.h"
+#include "platform/registry.h"
+
+namespace kestrel {
+
+// The platform services one run uses. The executable hands in the real ones;
+// tests hand in in-memory or scripted ones.
+struct Services {
+  Clock& clock;
+  FileSystem& files;
+  Registry& registry;
+  ProgramIdentity program;
+  db::BackendOpener open_database;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,167 @@
+// The executable run as a caller runs it: command lines, the registry file,
+// connection failures, refusals, and file failures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/batch_run.h"
+
+namespace kestrel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kEnumRequest = {
+    "REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_ENUM",
+    "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"};
+
+TEST(BatchCommandLineTest, WithoutNameAndDirectoryOnlyTheStartIsLogged) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {}, {"req42"}, {"   "}, {"req42", "", "dir"}};
+  for (const auto& args : command_lines) {
+    BatchInstall install;
+    install.WriteRequest("req42", kEnumRequest);
+    const ProcessResult result = install.Run(args);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(install.LogMessages(), ElementsAre("Kestrelbatch.exe started."));
+    EXPECT_FALSE(install.ResponseExists("req42"));
+    EXPECT_TRUE(fs::is_empty(install.requests()) == false);  // the request is left alone
+  }
+}
+
+TEST(BatchLoginSettingsTest, MissingRegistryFileAnswers50002) {
+  BatchInstall install;
+  install.WriteRequest("req42", kEnumRequest);
+  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
+  EXPECT_EQ(install.Response("req42"),
+            "REQUEST_RETURN_CODE|1|1|50002\r\n"
+            "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing.\r\n");
+  EXPECT_THAT(install.LogMessages(),
+              ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.", "UserId := ",
+                          "Password := ", "Server := ", "ConnectToDatabase() called.", "UserId := ",
+                          "Password := ", "Server := ",
+                          "Some or all database login information is missing.|UserId := |Server Name := ",
+                          "WriteOutputFile() called."));
+}
+
+// A 127.0.0.1 port with nothing listening on it.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
+  BatchInstall install;
+  const std::string odbc_dir = install.root() + "/odbc";
+  fs::create_directories(odbc_dir);
+  std::ofstream(odbc_dir + "/odbcinst.ini")
+      << "[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
+  std::ofstream(odbc_dir + "/odbc.ini") << "";
+  std::ofstream(odbc_dir + "/freetds.conf") << "";
+  install.environment["ODBCSYSINI"] = odbc_dir;
+  install.environment["ODBCINI"] = odbc_dir + "/odbc.ini";
+  install.environment["FREETDSCONF"] = odbc_dir + "/freetds.conf";
+  install.WriteRegistry("kestrel", "never-logged-pw", "127.0.0.1," + std::to_string(ClosedPort()));
+  install.WriteRequest("req42", kEnumRequest);
+
+  install.RunRequest("req42");
+  const std::vector<std::string> response = SplitCrLf(install.Response("req42"));
+  ASSERT_EQ(response.size(), 3u) << install.Response("req42");
+  EXPECT_THAT(response[0], HasSubstr("REQUEST_RETURN_CODE|1|1|-"));
+  EXPECT_EQ(response[2], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase");
+  const std::vector<std::string> log = install.LogMessages();
+  EXPECT_THAT(log, ::testing::Contains(HasSubstr("ADO Connection String.|UserId := kestrel|Server Name := 127.0.0.1,")));
+  EXPECT_THAT(log, Not(::testing::Contains(HasSubstr("ReadInputFile"))));
+  EXPECT_THAT(ReadFileText(install.LogPath()) + install.Response("req42"),
+              Not(HasSubstr("never-logged-pw")));
+}
+
+class BatchOnSandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install.CreateSandboxDesk(); }
+  BatchInstall install;
+};
+
+TEST_F(BatchOnSandboxTest, MissingRequiredValuesAreListedInOrder) {
+  install.WriteRequest("req42", {"REQUEST_METHOD|1|1|REQUEST_ENUM", "REQUEST_OBJECT_ID|1|1|   "});
+  install.RunRequest("req42");
+  EXPECT_EQ(install.Response("req42"),
+            "REQUEST_RETURN_CODE|1|1|50001\r\n"
+            "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
+            "|REQUEST_TYPE|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID\r\n");
+}
+
+TEST_F(BatchOnSandboxTest, UnsupportedMethodGetsItsThreeLines) {
+  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_DELETE",
+                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
+  install.RunRequest("req42");
+  EXPECT_EQ(install.Response("req42"),
+            "REQUEST_RETURN_CODE|1|1|50000\r\n"
+            "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support "
+            "the REQUEST_DELETE method.\r\n"
+            "REQUEST_METHOD|1|1|REQUEST_DELETE\r\n");
+  EXPECT_THAT(install.LogMessages(),
+              ::testing::Contains("Unsupported method.|Method Value := REQUEST_DELETE"));
+  EXPECT_THAT(ReadFileText(install.LogPath()), Not(HasSubstr(BatchInstall::kDeskLoginPassword)));
+}
+
+TEST_F(BatchOnSandboxTest, ChangeRequestGivesAnEmptyResponseFile) {
+  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
+                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
+  std::ofstream(install.requests() + "/req42.out") << "stale answer\r\n";
+  install.RunRequest("req42");
+  EXPECT_TRUE(install.ResponseExists("req42"));
+  EXPECT_EQ(install.Response("req42"), "");
+}
+
+TEST_F(BatchOnSandboxTest, UnwritableLogPutsOneReportPerLostLineInTheResponse) {
+  fs::create_directory(install.LogPath());  // a folder where the log file should be
+  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
+                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
+  install.RunRequest("req42");
+  const std::vector<std::string> response = SplitCrLf(install.Response("req42"));
+  // Three lines for each log line written before the response file: the start,
+  // four of the settings, five of the connection, the read, the dispatch, and
+  // the response file's own entry line.
+  ASSERT_EQ(response.size(), 13u * 3);
+  for (size_t i = 0; i < response.size(); i += 3) {
+    EXPECT_EQ(response[i + 2], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteToLogFile");
+  }
+}
+
+TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
+  install.WriteRequest("req42", kEnumRequest);
+  fs::permissions(install.requests(), fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(install.bin(), fs::perms::all);
+  fs::permissions(install.bin() + "/desk.sqlite", fs::perms::all);
+  const std::vector<std::string> argv = {install.bin() + "/Kestrelbatch", "req42", install.requests()};
+  const ProcessResult result =
+      ::geteuid() == 0 ? RunProcess(argv, install.environment, "65534") : RunProcess(argv, install.environment);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_FALSE(install.ResponseExists("req42"));
+  for (const auto& entry : fs::directory_iterator(install.requests())) {
+    EXPECT_EQ(entry.path().filename(), "req42.in");  // no temporary file left behind
+  }
+  EXPECT_EQ(install.LogMessages().back(), "WriteOutputFile() called.");
+}
+
+}  // namespace
+}  // namespace kestrel::e2e

@@ -1,0 +1,160 @@
+#include "support/batch_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kestrel::e2e {
+
+namespace fs = std::filesystem;
+
+ProcessResult RunProcess(const std::vector<std::string>& argv_in,
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& as_user) {
+  std::vector<std::string> argv_strings;
+  if (!as_user.empty()) {
+    // Root passes every permission check: run as another user where the test
+    // needs a permission to be refused.
+    argv_strings = {"/usr/bin/setpriv", "--reuid=" + as_user, "--regid=" + as_user, "--clear-groups"};
+  }
+  argv_strings.insert(argv_strings.end(), argv_in.begin(), argv_in.end());
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [k, v] : environment) env[k] = v;
+  std::vector<std::string> env_strings;
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  char output_template[] = "/tmp/kestrel-e2e-output-XXXXXX";
+  const int output_fd = ::mkstemp(output_template);
+  if (output_fd < 0) throw std::runtime_error("mkstemp failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, output_fd, 2);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output_fd);
+  ProcessResult result;
+  if (spawned == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.output = ReadFileText(output_template);
+  ::unlink(output_template);
+  return result;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
+    lines.push_back(text.substr(begin, end - begin));
+  }
+  return lines;
+}
+
+BatchInstall::BatchInstall() {
+  char root_template[] = "/tmp/kestrel-e2e-XXXXXX";
+  if (::mkdtemp(root_template) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = root_template;
+  ::chmod(root_.c_str(), 0755);
+  fs::create_directories(bin());
+  fs::create_directories(requests());
+  fs::copy_file(KESTRELBATCH_PATH, bin() + "/Kestrelbatch");
+  // Point the registry at the file beside the copy even if the caller's
+  // environment names another one.
+  environment["KESTRELBATCH_REGISTRY"] = bin() + "/Kestrelbatch.reg";
+  environment["LC_ALL"] = "C.UTF-8";
+}
+
+BatchInstall::~BatchInstall() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void BatchInstall::WriteRegistry(const std::string& user, const std::string& password,
+                                 const std::string& server) {
+  std::ofstream out(bin() + "/Kestrelbatch.reg", std::ios::binary);
+  out << "Windows Registry Editor Version 5.00\r\n\r\n"
+      << "[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
+      << "\"User\"=\"" << user << "\"\r\n"
+      << "\"Password\"=\"" << password << "\"\r\n"
+      << "\"Server\"=\"" << server << "\"\r\n";
+}
+
+void BatchInstall::CreateSandboxDesk() {
+  const ProcessResult created = RunProcess(
+      {KESTREL_SANDBOX_TOOL_PATH, "create", bin() + "/desk.sqlite"},
+      {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
+       {"KESTREL_SANDBOX_USER_PASSWORD", kDeskUserPassword}});
+  if (created.exit_code != 0) throw std::runtime_error("desk not created: " + created.output);
+  WriteRegistry(kDeskLogin, kDeskLoginPassword, "sandbox:desk.sqlite");
+}
+
+void BatchInstall::WriteRequest(const std::string& name, const std::vector<std::string>& lines) {
+  std::ofstream out(requests() + "/" + name + ".in", std::ios::binary);
+  for (const std::string& line : lines) out << line << "\r\n";
+}
+
+ProcessResult BatchInstall::Run(const std::vector<std::string>& args,
+                                const std::map<std::string, std::string>& extra) {
+  std::vector<std::string> argv = {bin() + "/Kestrelbatch"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::map<std::string, std::string> env = environment;
+  for (const auto& [k, v] : extra) env[k] = v;
+  return RunProcess(argv, env);
+}
+
+ProcessResult BatchInstall::RunRequest(const std::string& name) { return Run({name, requests()}); }
+
+bool BatchInstall::ResponseExists(const std::string& name) const {
+  return fs::exists(requests() + "/" + name + ".out");
+}
+
+std::string BatchInstall::Response(const std::string& name) const {
+  return ReadFileText(requests() + "/" + name + ".out");
+}
+
+std::vector<std::string> BatchInstall::LogMessages() const {
+  static const std::regex kDatePrefix(R"(^\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)? - )");
+  std::vector<std::string> messages;
+  for (const std::string& line : SplitCrLf(ReadFileText(LogPath()))) {
+    messages.push_back(std::regex_replace(line, kDatePrefix, ""));
+  }
+  return messages;
+}
+
+}  // namespace kestrel::e2e

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrel::e2e {
+
+// The result of running a program to its end.
+struct ProcessResult {
+  int exit_code = -1;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `argv` with `environment` added to this process's environment.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& environment = {},
+                         const std::string& as_user = "");
+
+// A scratch installation: a temporary directory holding a copy of the built
+// Kestrelbatch (so its log lands there), its registry file, a request folder
+// and, when asked for, a sandbox desk. Removed again at the end.
+class BatchInstall {
+ public:
+  BatchInstall();
+  ~BatchInstall();
+  BatchInstall(const BatchInstall&) = delete;
+  BatchInstall& operator=(const BatchInstall&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string bin() const { return root_ + "/bin"; }
+  std::string requests() const { return root_ + "/requests"; }
+  std::string LogPath() const { return bin() + "/Kestrelbatch.log"; }
+
+  // Writes the registry file beside the executable with these login values.
+  void WriteRegistry(const std::string& user, const std::string& password, const std::string& server);
+  // Creates a seeded sandbox desk beside the executable and points the registry at it.
+  void CreateSandboxDesk();
+
+  // Writes <requests>/<name>.in from lines, each ended by CR LF.
+  void WriteRequest(const std::string& name, const std::vector<std::string>& lines);
+  // Runs the copy of Kestrelbatch with the arguments as given.
+  ProcessResult Run(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment = {});
+  // Runs "Kestrelbatch <name> <requests>".
+  ProcessResult RunRequest(const std::string& name);
+
+  bool ResponseExists(const std::string& name) const;
+  std::string Response(const std::string& name) const;
+  // The log's messages without their date prefix.
+  std::vector<std::string> LogMessages() const;
+
+  static constexpr const char* kDeskLogin = "kestrel";
+  static constexpr const char* kDeskLoginPassword = "e2e-login-pass";
+  static constexpr const char* kDeskUserPassword = "e2e-user-pass";
+
+  std::map<std::string, std::string> environment;
+
+ private:
+  std::string root_;
+};
+
+std::string ReadFileText(const std::string& path);
+std::vector<std::string> SplitCrLf(const std::string& text);
+
+}  // namespace kestrel::e2e

@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to the request-file reader and looks values up in what
+// it kept: nothing may crash, and every kept line must be non-blank.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files/request_lines.h"
+#include "platform/file_system.h"
+
+namespace {
+
+// Hands the input out in small, uneven pieces so line ends straddle reads.
+class BytesFile : public kestrel::SequentialFile {
+ public:
+  BytesFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t Read(char* buffer, size_t n) override {
+    size_t count = std::min(n, size_ - position_);
+    if (count > 7) count = 1 + (position_ * 31 + 7) % count;
+    std::memcpy(buffer, data_ + position_, count);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  BytesFile file(data, size);
+  kestrel::RequestLines lines;
+  kestrel::ReadRequestLines(file, lines);
+  for (const std::string& line : lines.lines()) {
+    if (kestrel::TrimSpaces(line).empty()) std::abort();
+    if (line.find('\r') != std::string::npos) std::abort();
+  }
+  for (const char* name : {"REQUEST_TYPE", "REQUEST_METHOD", "REQUEST_DESCRIPTION", "", "|"}) {
+    for (const auto& match : lines.MatchesFor(name)) {
+      if (match.value.find('|') != std::string::npos) std::abort();
+    }
+  }
+  return 0;
+}

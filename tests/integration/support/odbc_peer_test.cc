@@ -1,0 +1,28 @@
+#include "support/odbc_peer_test.h"
+
+#include "db/odbc/odbc_backend.h"
+#include "support/odbc_test_environment.h"
+
+namespace kestrel::testing {
+
+void OdbcPeerTest::StartPeer(const std::string& scenario) {
+  std::string why;
+  if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
+  peer_ = std::make_unique<TdsPeer>(scenario);
+}
+
+db::ConnectionString OdbcPeerTest::Login(const std::string& password) const {
+  db::ConnectionString login;
+  login.uid = kPeerUser;
+  login.password = password;
+  login.server = peer_->server();
+  return login;
+}
+
+std::unique_ptr<db::Connection> OdbcPeerTest::OpenConnection() {
+  auto connection = std::make_unique<db::Connection>(db::odbc::OpenOdbcBackend);
+  connection->Open(Login());
+  return connection;
+}
+
+}  // namespace kestrel::testing

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "db/connection.h"
+#include "db/connection_string.h"
+#include "support/db_error_printer.h"
+#include "support/odbc_test_environment.h"
+#include "support/tds_peer.h"
+
+namespace kestrel::testing {
+
+// The login the test peer accepts. The password holds '{', ';', a blank and a
+// trailing blank, so every connection also checks that the connection string
+// quotes it.
+inline constexpr char kPeerUser[] = "kestrel";
+inline constexpr char kPeerPassword[] = "{pa;ss word ";
+
+// Runs the ODBC back end against a TDS test peer started for the test.
+class OdbcPeerTest : public ::testing::Test {
+ protected:
+  // Starts the peer with `scenario` (a JSON text, see the peer's description);
+  // skips the test when the ODBC driver is not installed.
+  void StartPeer(const std::string& scenario);
+
+  db::ConnectionString Login(const std::string& password = kPeerPassword) const;
+
+  // A connection opened through the ODBC back end with the accepted login.
+  std::unique_ptr<db::Connection> OpenConnection();
+
+  TdsPeer& peer() { return *peer_; }
+
+ private:
+  std::unique_ptr<TdsPeer> peer_;
+};
+
+}  // namespace kestrel::testing

@@ -1,0 +1,99 @@
+#include "support/tds_peer.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kestrel::testing {
+
+std::string MakeTemporaryDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrel-odbc-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
+  return pattern;
+}
+
+TdsPeer::TdsPeer(const std::string& scenario_json, int max_seconds)
+    : directory_(MakeTemporaryDirectory()), log_path_(directory_ + "/peer-log.jsonl") {
+  const std::string scenario_path = directory_ + "/scenario.json";
+  const std::string port_path = directory_ + "/port";
+  std::ofstream(scenario_path) << scenario_json;
+
+  std::vector<std::string> args = {KESTREL_PYTHON,        KESTREL_TDS_PEER,
+                                   "--scenario",          scenario_path,
+                                   "--port",              "0",
+                                   "--port-file",         port_path,
+                                   "--log",               log_path_,
+                                   "--max-seconds",       std::to_string(max_seconds)};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start the TDS test peer");
+
+  // The peer writes its port file atomically once it listens.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(port_path);
+    if (in >> port_ && port_ > 0) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("the TDS test peer exited at start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("the TDS test peer did not start listening");
+}
+
+TdsPeer::~TdsPeer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (std::getenv("KESTREL_KEEP_PEER_FILES")) return;  // for a look at the peer's log
+  std::remove((directory_ + "/scenario.json").c_str());
+  std::remove((directory_ + "/port").c_str());
+  std::remove(log_path_.c_str());
+  rmdir(directory_.c_str());
+}
+
+std::vector<JsonValue> TdsPeer::Events() const {
+  std::vector<JsonValue> events;
+  std::ifstream in(log_path_);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) events.push_back(JsonValue::Parse(line));
+  }
+  return events;
+}
+
+std::vector<JsonValue> TdsPeer::Calls(const std::string& procedure) const {
+  std::vector<JsonValue> calls;
+  for (const JsonValue& event : Events()) {
+    if (event["event"].String() == "rpc" && event["procedure"].String() == procedure) {
+      calls.push_back(event);
+    }
+  }
+  return calls;
+}
+
+}  // namespace kestrel::testing

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/json_value.h"
+
+namespace kestrel::testing {
+
+// The project's TDS test server (tests/peers/tds_test_server.py) running as a
+// child process on a free 127.0.0.1 port, answering from a JSON scenario.
+// Stopped (SIGTERM) when the object goes; it also stops by itself after
+// `max_seconds`, so a crashed test leaves nothing behind for long.
+class TdsPeer {
+ public:
+  TdsPeer(const std::string& scenario_json, int max_seconds = 300);
+  ~TdsPeer();
+  TdsPeer(const TdsPeer&) = delete;
+  TdsPeer& operator=(const TdsPeer&) = delete;
+
+  int port() const { return port_; }
+  // The Server setting that reaches the peer: "127.0.0.1,PORT".
+  std::string server() const { return "127.0.0.1," + std::to_string(port_); }
+
+  // Every event the peer logged so far (logins, SQL batches, RPCs), in order.
+  std::vector<JsonValue> Events() const;
+  // The RPC events for `procedure`, in order.
+  std::vector<JsonValue> Calls(const std::string& procedure) const;
+
+ private:
+  std::string directory_;
+  std::string log_path_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A fresh directory under the system's temporary directory.
+std::string MakeTemporaryDirectory();
+
+}  // namespace kestrel::testing

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Runs kestrel-sandbox through its commands in a scratch folder and checks
+# each exit status and the text it must show. Usage: $0 /path/to/kestrel-sandbox
+set -u
+tool=$1
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+failures=0
+
+# expect STATUS PATTERN COMMAND...: runs COMMAND, checks its exit status and
+# that stdout+stderr match the extended regular expression PATTERN.
+expect() {
+  status=$1 pattern=$2
+  shift 2
+  output=$("$@" 2>&1)
+  actual=$?
+  if [ "$actual" -ne "$status" ] || ! printf '%s\n' "$output" | grep -Eq -- "$pattern"; then
+    echo "FAIL: $* -> status $actual (want $status), output:"
+    printf '%s\n' "$output" | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+desk=$dir/desk.sqlite
+unset KESTREL_SANDBOX_LOGIN_PASSWORD KESTREL_SANDBOX_USER_PASSWORD KESTREL_SANDBOX_PASSWORD
+
+expect 0 'usage: kestrel-sandbox' "$tool" --help
+expect 2 'no command given' "$tool"
+expect 2 "unknown command 'frobnicate'" "$tool" frobnicate "$desk"
+expect 2 'usage: kestrel-sandbox create PATH' "$tool" create
+expect 2 'unknown option --force' "$tool" create "$desk" --force yes
+expect 2 'no password given: set KESTREL_SANDBOX_LOGIN_PASSWORD' "$tool" create "$desk"
+[ -e "$desk" ] && { echo "FAIL: create without passwords left a file"; failures=$((failures + 1)); }
+
+export KESTREL_SANDBOX_LOGIN_PASSWORD=login-pw KESTREL_SANDBOX_USER_PASSWORD=user-pw
+expect 0 'created desk' "$tool" create "$desk"
+expect 1 'already exists' "$tool" create "$desk"
+expect 0 'PRB0000001.*Open' "$tool" tickets "$desk"
+expect 0 '^handle' "$tool" sessions "$desk"
+if grep -aq 'login-pw\|user-pw' "$desk"; then
+  echo "FAIL: a password is stored in the clear"; failures=$((failures + 1))
+fi
+
+expect 1 'unable to open' "$tool" tickets "$dir/absent.sqlite"
+[ -e "$dir/absent.sqlite" ] && { echo "FAIL: listing created a desk"; failures=$((failures + 1)); }
+
+expect 2 'expected on or off' "$tool" set-server-down "$desk" maybe
+expect 0 'application server down' "$tool" set-server-down "$desk" on
+expect 0 'application server up' "$tool" set-server-down "$desk" off
+
+expect 2 'no password given: set KESTREL_SANDBOX_PASSWORD' "$tool" add-user "$desk" alice
+KESTREL_SANDBOX_PASSWORD=alice-pw expect 0 'added desk user alice' "$tool" add-user "$desk" alice --name "Alice Example"
+KESTREL_SANDBOX_PASSWORD=alice-pw expect 1 'UNIQUE' "$tool" add-user "$desk" ALICE
+KESTREL_SANDBOX_PASSWORD=ops-pw expect 0 'added database login ops' "$tool" add-login "$desk" ops
+expect 2 'object id must be a whole number' "$tool" add-object "$desk" 0005 12x "Mail gateway"
+expect 0 'added object 0005 12' "$tool" add-object "$desk" 0005 12 "Mail gateway" --customer CUST-9 --path /mail/gw-12
+expect 0 'added SCIM item SYSTEM' "$tool" add-scim "$desk" 0005 12 SYSTEM MAIL
+expect 0 'added configuration entry RETRIES' "$tool" add-config "$desk" ZEM RETRIES 3
+expect 2 'usage: kestrel-sandbox add-config' "$tool" add-config "$desk" ZEM RETRIES
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

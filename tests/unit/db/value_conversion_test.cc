@@ -1,0 +1,101 @@
+#include "db/value_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/run_error.h"
+
+namespace kestrel::db {
+namespace {
+
+struct IntegerCase {
+  const char* text;
+  int64_t expected;  // or the error number when `error` is set
+  bool error = false;
+};
+
+class TextToInteger32Test : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(TextToInteger32Test, ConvertsOrRaises) {
+  const IntegerCase& c = GetParam();
+  if (c.error) {
+    try {
+      TextToInteger32(c.text);
+      FAIL() << "no error for '" << c.text << "'";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), c.expected) << c.text;
+    }
+  } else {
+    EXPECT_EQ(TextToInteger32(c.text), c.expected) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToInteger32Test,
+    ::testing::Values(IntegerCase{"12", 12}, IntegerCase{"  12  ", 12}, IntegerCase{"\t7", 7},
+                      IntegerCase{"+5", 5}, IntegerCase{"-42", -42}, IntegerCase{"12.5", 12},
+                      IntegerCase{"13.5", 14}, IntegerCase{"-12.5", -12}, IntegerCase{"-13.5", -14},
+                      IntegerCase{"12.51", 13}, IntegerCase{"12.4999", 12}, IntegerCase{"0.5", 0},
+                      IntegerCase{".5", 0}, IntegerCase{"1.", 1}, IntegerCase{"007", 7},
+                      IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483648LL},
+                      IntegerCase{"2147483647.5", 6, true}, IntegerCase{"2147483648", 6, true},
+                      IntegerCase{"-2147483649", 6, true},
+                      IntegerCase{"99999999999999999999999999", 6, true}, IntegerCase{"", 13, true},
+                      IntegerCase{"   ", 13, true}, IntegerCase{"abc", 13, true},
+                      IntegerCase{"12abc", 13, true}, IntegerCase{"1 2", 13, true},
+                      IntegerCase{"-", 13, true}, IntegerCase{".", 13, true},
+                      IntegerCase{"1e3", 13, true}, IntegerCase{"1,000", 13, true},
+                      IntegerCase{"0x10", 13, true}, IntegerCase{"--1", 13, true}));
+
+TEST(TextToInteger16Test, HasTheSixteenBitRange) {
+  EXPECT_EQ(TextToInteger16("32767"), 32767);
+  EXPECT_EQ(TextToInteger16("-32768"), -32768);
+  EXPECT_EQ(TextToInteger16("32766.5"), 32766);
+  for (const char* text : {"32768", "40000", "-32769", "32767.5"}) {
+    try {
+      TextToInteger16(text);
+      FAIL() << text;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), kOverflow) << text;
+    }
+  }
+}
+
+TEST(OutputConversionTest, IntegerOutputs) {
+  EXPECT_EQ(OutputToInteger32(DbEmpty{}), 0);
+  EXPECT_EQ(OutputToInteger32(int64_t{-7}), -7);
+  EXPECT_EQ(OutputToInteger32(std::string("15")), 15);
+  EXPECT_EQ(OutputToInteger32(2.5), 2);
+  EXPECT_THROW(OutputToInteger32(int64_t{1} << 40), RunError);
+  try {
+    OutputToInteger32(DbNull{});
+    FAIL();
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), 94);
+    EXPECT_EQ(e.description(), "Invalid use of Null");
+  }
+}
+
+TEST(OutputConversionTest, TextOutputs) {
+  EXPECT_EQ(OutputToText(DbEmpty{}), "");
+  EXPECT_EQ(OutputToText(std::string(" x ")), " x ");
+  EXPECT_EQ(OutputToText(int64_t{12}), "12");
+  try {
+    OutputToText(DbNull{});
+    FAIL();
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), 94);
+  }
+}
+
+TEST(ColumnToTextTest, DefaultTextForms) {
+  EXPECT_EQ(ColumnToText(DbNull{}), "");
+  EXPECT_EQ(ColumnToText(int64_t{-3}), "-3");
+  EXPECT_EQ(ColumnToText(1.5), "1.5");
+  EXPECT_EQ(ColumnToText(0.1), "0.1");
+  EXPECT_EQ(ColumnToText(3.0), "3");
+  EXPECT_EQ(ColumnToText(DateTime{2002, 3, 14, 14, 5, 9}), "3/14/2002 2:05:09 PM");
+  EXPECT_EQ(ColumnToText(DateTime{2026, 12, 1, 0, 0, 0}), "12/1/2026");
+}
+
+}  // namespace
+}  // namespace kestrel::db

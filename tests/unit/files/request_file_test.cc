@@ -1,0 +1,147 @@
+#include "files/request_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/test_run.h"
+
+namespace kestrel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> ReadLines(const std::string& bytes) {
+  TestRun run;
+  run.files.files["/work/req42.in"] = bytes;
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  ReadInputFile(run.state);
+  return run.state.InputLines.lines();
+}
+
+TEST(ReadInputFileTest, SplitsAtCrLfAndLoneCrOnly) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"A|1|1|a\r\nB|1|1|b\r\n", {"A|1|1|a", "B|1|1|b"}},
+      {"A|1|1|a\rB|1|1|b", {"A|1|1|a", "B|1|1|b"}},
+      {"A|1|1|a\nB|1|1|b\r\n", {"A|1|1|a\nB|1|1|b"}},  // a lone LF stays in the line
+      {"A|1|1|a", {"A|1|1|a"}},                         // no final line end
+      {"\r\n   \r\n\r\nA\r\n  \r", {"A"}},               // blank lines are skipped
+      {"\t\t\r\n", {"\t\t"}},                            // tabs are not blanks
+      {"  A|1|1| a  \r\n", {"  A|1|1| a  "}},            // kept as read
+      {"A\r\r\nB", {"A", "B"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(ReadInputFileTest, KeepsBinaryAndNulBytes) {
+  const std::string bytes("A|1|1|x\0y\xff\r\nB", 13);
+  EXPECT_THAT(ReadLines(bytes), ElementsAre(std::string("A|1|1|x\0y\xff", 10), "B"));
+}
+
+TEST(ReadInputFileTest, CrLfSplitAcrossReadChunksIsOneLineEnd) {
+  // The reader takes 64 KiB at a time: put the CR last in the first chunk.
+  std::string first(64 * 1024 - 1, 'x');
+  const std::string bytes = first + "\r\nB";
+  EXPECT_THAT(ReadLines(bytes), ElementsAre(first, "B"));
+}
+
+TEST(ReadInputFileTest, LogsEntryAndMissingFile) {
+  TestRun run;
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  ReadInputFile(run.state);
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("ReadInputFile() called. File name := /work/req42.in",
+                          "ReadInputFile() could not find file. File name := /work/req42.in"));
+  EXPECT_TRUE(run.state.InputLines.empty());
+  EXPECT_THAT(run.Output(), IsEmpty());
+}
+
+TEST(ReadInputFileTest, ReadFailureReportsAndKeepsLinesReadBefore) {
+  TestRun run;
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  std::string bytes = "A|1|1|a\r\n" + std::string(70 * 1024, 'x') + "\r\nC|1|1|c\r\n";
+  run.files.files["/work/req42.in"] = bytes;
+  run.files.fail_read_after_bytes_number = kDeviceIoError;
+  run.files.read_failure_offset = 64 * 1024;
+  ReadInputFile(run.state);
+  EXPECT_THAT(run.state.InputLines.lines(), ElementsAre("A|1|1|a"));
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|57",
+                                        "REQUEST_ERROR_MSG|1|1|Device I/O error",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+}
+
+TEST(ReadInputFileTest, OpenFailureIsReported) {
+  TestRun run;
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  run.files.files["/work/req42.in"] = "A|1|1|a\r\n";
+  run.files.fail_open_for_reading = kPermissionDenied;
+  ReadInputFile(run.state);
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|70",
+                                        "REQUEST_ERROR_MSG|1|1|Permission denied",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+}
+
+struct LookupCase {
+  std::vector<std::string> lines;
+  std::string name;
+  std::string value;
+};
+
+class GetValueFromPairTest : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(GetValueFromPairTest, FindsTheValue) {
+  TestRun run;
+  run.Request(GetParam().lines);
+  EXPECT_EQ(GetValueFromPair(run.state, GetParam().name), GetParam().value);
+  EXPECT_THAT(run.Output(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetValueFromPairTest,
+    ::testing::Values(
+        LookupCase{{"REQUEST_TYPE|1|1|REQUEST_PROBLEM"}, "REQUEST_TYPE", "REQUEST_PROBLEM"},
+        LookupCase{{"  REQUEST_TYPE  |1|1|  REQUEST_PROBLEM  "}, "REQUEST_TYPE", "REQUEST_PROBLEM"},
+        LookupCase{{"REQUEST_TYPE|1|1|x"}, "  REQUEST_TYPE ", "x"},
+        LookupCase{{"request_type|1|1|x"}, "REQUEST_TYPE", ""},
+        LookupCase{{"D|1|1|first", "D|1|1|second"}, "D", "first second"},
+        LookupCase{{"D|1|1|a", "D|1|1|", "D|1|1|b"}, "D", "a  b"},
+        LookupCase{{"D|1|1| a ", "D|1|1| b "}, "D", "a   b"},
+        LookupCase{{"D|1|1|a|b"}, "D", "a"},
+        LookupCase{{"D||||"}, "D", ""},
+        LookupCase{{"\tD|1|1|x"}, "D", ""},  // a tab is part of the NAME
+        LookupCase{{"D|1|1|x"}, "E", ""},
+        LookupCase{{}, "D", ""},
+        LookupCase{{"A|1", "D|1|1|x"}, "D", "x"}));  // a short line of another NAME is fine
+
+TEST(GetValueFromPairErrorTest, MatchingLineWithThreeFieldsReportsNine) {
+  TestRun run;
+  run.Request({"REQUEST_DESCRIPTION|1|1|first", "REQUEST_DESCRIPTION|1|1", "OTHER|1|1|o"});
+  EXPECT_EQ(GetValueFromPair(run.state, "REQUEST_DESCRIPTION"), "");
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|9",
+                                        "REQUEST_ERROR_MSG|1|1|Subscript out of range",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchGetValueFromPair"));
+  EXPECT_EQ(GetValueFromPair(run.state, "OTHER"), "o");
+  EXPECT_EQ(run.Output().size(), 3u);
+}
+
+TEST(GetValueFromPairErrorTest, LookupsAfterMoreLinesSeeThem) {
+  TestRun run;
+  run.Request({"A|1|1|a"});
+  EXPECT_EQ(GetValueFromPair(run.state, "A"), "a");
+  run.Request({"A|1|1|b"});
+  EXPECT_EQ(GetValueFromPair(run.state, "A"), "a b");
+}
+
+}  // namespace
+}  // namespace kestrel::testing

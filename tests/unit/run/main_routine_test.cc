@@ -1,0 +1,133 @@
+#include "run/main_routine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "db/login_settings.h"
+#include "support/test_run.h"
+
+namespace kestrel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A run whose login settings are complete, so the connection opens.
+struct LoggedInRun : TestRun {
+  explicit LoggedInRun(std::string command_line = "req42 /work") : TestRun(std::move(command_line)) {
+    auto& key = registry.keys[kLoginSettingsKey];
+    key["User"] = InMemoryRegistry::Text("kestrel");
+    key["Password"] = InMemoryRegistry::Text("s3cret!");
+    key["Server"] = InMemoryRegistry::Text("db01");
+  }
+};
+
+TEST(MainCommandLineTest, RunsWithoutResponseWhenNameAndDirectoryAreNotBothGiven) {
+  for (const char* command_line : {"", "req42", "   ", " req42 ", "req42  /work"}) {
+    LoggedInRun run(command_line);
+    Main(run.state);
+    EXPECT_THAT(run.LogMessages(), ElementsAre("Kestrelbatch.exe started.")) << command_line;
+    EXPECT_EQ(run.files.files.size(), 1u) << command_line;  // the log only
+    EXPECT_TRUE(run.registry.requested_access.empty()) << command_line;
+    EXPECT_TRUE(run.database.opened.empty());
+    EXPECT_EQ(run.state.ApiHandle, 0);
+    // An empty command line ends the run normally, dropping the connection object.
+    if (std::string(command_line).empty()) EXPECT_EQ(run.state.DbConnection, nullptr);
+  }
+}
+
+TEST(MainCommandLineTest, TooFewTokensIsAnErrorOfMainKeptInMemory) {
+  LoggedInRun run("req42");
+  Main(run.state);
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|9",
+                                        "REQUEST_ERROR_MSG|1|1|Subscript out of range",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchMain"));
+}
+
+TEST(MainCommandLineTest, NameAndDirectoryGiveTheFilePaths) {
+  struct Case {
+    const char* command_line;
+    const char* name;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"req42 /work", "req42", "/work/"}, Case{"req42 /work/", "req42", "/work/"},
+                        Case{"  req42 /work  ", "req42", "/work/"},
+                        Case{"req42 /work extra tokens", "req42", "/work/"},
+                        Case{"\"req42\" /work", "\"req42\"", "/work/"}}) {
+    LoggedInRun run(c.command_line);
+    Main(run.state);
+    EXPECT_EQ(run.state.RequestName, c.name);
+    EXPECT_EQ(run.state.WorkDirectory, c.directory);
+    EXPECT_EQ(run.files.files.count(std::string(c.directory) + c.name + ".out"), 1u)
+        << c.command_line;
+  }
+}
+
+TEST(MainRunTest, FullSequenceOfLogLinesForAnUnsupportedMethod) {
+  LoggedInRun run;
+  run.files.files["/work/req42.in"] = TestRun::RequestFileText(
+      {"REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_DELETE",
+       "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|12"});
+  Main(run.state);
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.",
+                          "UserId := kestrel", "Password := ", "Server := db01",
+                          "ConnectToDatabase() called.", "UserId := kestrel", "Password := ",
+                          "Server := db01", "ADO Connection String.|UserId := kestrel|Server Name := db01",
+                          "ReadInputFile() called. File name := /work/req42.in", "ProcessInput() called.",
+                          "Unsupported method.|Method Value := REQUEST_DELETE",
+                          "WriteOutputFile() called."));
+  EXPECT_EQ(run.files.files["/work/req42.out"],
+            "REQUEST_RETURN_CODE|1|1|50000\r\n"
+            "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support "
+            "the REQUEST_DELETE method.\r\n"
+            "REQUEST_METHOD|1|1|REQUEST_DELETE\r\n");
+  EXPECT_EQ(run.database.opened.at(0).Text(),
+            "uid=kestrel;password=s3cret!;server=db01;database=Object;driver={SQL Server};"
+            "provider=sqloledb");
+  EXPECT_EQ(run.files.files[TestRun::kLogPath].find("s3cret!"), std::string::npos);
+  EXPECT_EQ(run.state.DbConnection, nullptr);
+}
+
+TEST(MainRunTest, FailedConnectionStillWritesTheResponseAndNeverReadsTheRequest) {
+  LoggedInRun run;
+  run.files.files["/work/req42.in"] = "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
+  run.database.open_failure = {db::DbError{db::kHresultFail, "Unable to connect: Adaptive Server is unavailable or does not exist",
+                                           "[FreeTDS][SQL Server]", "08001", 20009}};
+  Main(run.state);
+  EXPECT_TRUE(run.files.opened_for_reading.empty());
+  EXPECT_EQ(run.files.files["/work/req42.out"],
+            "REQUEST_RETURN_CODE|1|1|-2147467259\r\n"
+            "REQUEST_ERROR_MSG|1|1|Unable to connect: Adaptive Server is unavailable or does not exist\r\n"
+            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase\r\n");
+}
+
+TEST(MainRunTest, MissingRequestFileListsAllFourRequiredValues) {
+  LoggedInRun run;
+  Main(run.state);
+  EXPECT_EQ(run.files.files["/work/req42.out"],
+            "REQUEST_RETURN_CODE|1|1|50001\r\n"
+            "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
+            "|REQUEST_TYPE|REQUEST_METHOD|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID\r\n");
+}
+
+TEST(MainRunTest, SessionHeldAtTheEndIsGivenBackAfterTheResponseIsWritten) {
+  LoggedInRun run;
+  run.files.files["/work/req42.in"] = TestRun::RequestFileText(
+      {"REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_ADD",
+       "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|12", "REQUEST_SEVERITY|1|1|x"});
+  run.database.AddAnswer("_ZEMConnect", {{{"out1", int64_t{5}}, {"out2", int64_t{0}}}, {}, {}});
+  Main(run.state);
+  const auto calls = run.database.CallsOf("_ZEMConnect");
+  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls[1].parameters.size(), 3u);
+  EXPECT_EQ(calls[1].parameters[2].value, db::DbValue(int64_t{5}));
+  const auto messages = run.LogMessages();
+  EXPECT_EQ(messages.back(), "DisConnectFromZEMServer() called.");
+  // The create failed on its severity, and that answer was written before the log-out.
+  EXPECT_NE(run.files.files["/work/req42.out"].find("REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemAdd"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -1,0 +1,101 @@
+// Opening a sandbox desk: path resolution, the database login, a missing desk.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/run_error.h"
+#include "sandbox/sandbox_desk_fixture.h"
+
+namespace kestrel::db::sandbox::testing {
+namespace {
+
+using SandboxOpenTest = SandboxDeskTest;
+
+TEST(DeskPathForTest, ResolvesRelativePathsFromTheProgramFolder) {
+  struct Case {
+    const char* server;
+    const char* program_directory;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"sandbox:desk.sqlite", "/opt/kestrel", "/opt/kestrel/desk.sqlite"},
+      {"sandbox:desk.sqlite", "/opt/kestrel/", "/opt/kestrel/desk.sqlite"},
+      {"sandbox:data/desk.sqlite", "/opt/kestrel", "/opt/kestrel/data/desk.sqlite"},
+      {"sandbox:/var/lib/desk.sqlite", "/opt/kestrel", "/var/lib/desk.sqlite"},
+      {"sandbox:", "/opt/kestrel", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeskPathFor(c.server, c.program_directory), c.path);
+}
+
+TEST_F(SandboxOpenTest, OpensWithTheDeskLoginByRelativeOrAbsolutePath) {
+  for (const std::string& server : {std::string("sandbox:desk.sqlite"), "sandbox:" + DeskPath()}) {
+    auto db = NewConnection();
+    db->Open(LoginString(kLogin, kLoginPassword, server));
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_TRUE(db->Errors().empty());
+  }
+  auto db = NewConnection();
+  db->Open(LoginString("KESTREL", kLoginPassword));  // login names ignore letter case
+  EXPECT_TRUE(db->IsOpen());
+}
+
+TEST_F(SandboxOpenTest, WrongLoginFailsAsSqlServerRefusesIt) {
+  struct Case {
+    const char* uid;
+    const char* password;
+  };
+  const Case cases[] = {{"kestrel", "wrong"}, {"kestrel", ""}, {"nobody", kLoginPassword},
+                        {"", ""}, {"kestrel", "login-secreT"}};
+  for (const Case& c : cases) {
+    auto db = NewConnection();
+    try {
+      db->Open(LoginString(c.uid, c.password));
+      ADD_FAILURE() << "opened with " << c.uid;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), kHresultLoginFailed);
+      EXPECT_EQ(e.description(), "Login failed for user '" + std::string(c.uid) + "'.");
+    }
+    EXPECT_FALSE(db->IsOpen());
+    ASSERT_EQ(db->Errors().size(), 2u);
+    EXPECT_EQ(db->Errors()[0],
+              (DbError{kHresultLoginFailed, "Login failed for user '" + std::string(c.uid) + "'.",
+                       "[Kestrel Sandbox][SQL Server]", "42000", 18456}));
+    EXPECT_EQ(db->Errors()[1].sql_state, "08001");
+    EXPECT_EQ(db->Errors()[1].number, kHresultFail);
+  }
+}
+
+TEST_F(SandboxOpenTest, MissingDeskFailsAndIsNeverCreated) {
+  auto db = NewConnection();
+  EXPECT_THROW(db->Open(LoginString(kLogin, kLoginPassword, "sandbox:absent.sqlite")), RunError);
+  ASSERT_EQ(db->Errors().size(), 3u);
+  const DbError& first = db->Errors()[0];
+  EXPECT_EQ(first.number, kHresultServerError);
+  EXPECT_EQ(first.native_error, 4060);
+  EXPECT_EQ(first.sql_state, "42000");
+  EXPECT_EQ(first.description.rfind("Cannot open database \"", 0), 0u) << first.description;
+  EXPECT_NE(first.description.find("absent.sqlite"), std::string::npos);
+  EXPECT_EQ(db->Errors()[1].native_error, 18456);
+  EXPECT_EQ(db->Errors()[2].sql_state, "08001");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ProgramDirectory()) / "absent.sqlite"));
+}
+
+TEST_F(SandboxOpenTest, FileThatIsNoDeskIsRefusedUntouched) {
+  const auto path = std::filesystem::path(ProgramDirectory()) / "notes.txt";
+  { std::ofstream(path) << "not a desk\n"; }
+  auto db = NewConnection();
+  EXPECT_THROW(db->Open(LoginString(kLogin, kLoginPassword, "sandbox:notes.txt")), RunError);
+  ASSERT_FALSE(db->Errors().empty());
+  EXPECT_EQ(db->Errors()[0].native_error, 4060);
+  EXPECT_EQ(std::filesystem::file_size(path), 11u);
+}
+
+TEST_F(SandboxOpenTest, CreatingOverAnExistingDeskIsRefused) {
+  EXPECT_THROW(DeskFile::CreateNew(DeskPath()), DeskFileError);
+  auto db = NewConnection();
+  db->Open(LoginString());  // the desk is intact
+  EXPECT_TRUE(db->IsOpen());
+}
+
+}  // namespace
+}  // namespace kestrel::db::sandbox::testing

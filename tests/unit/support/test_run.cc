@@ -1,0 +1,42 @@
+#include "support/test_run.h"
+
+#include "db/connection.h"
+
+namespace kestrel::testing {
+
+TestRun::TestRun(std::string command_line)
+    : state(Services{clock, files, registry,
+                     ProgramIdentity{"Kestrelbatch", "/apps", std::move(command_line), '/'},
+                     database.Opener()}) {}
+
+void TestRun::Connect() {
+  state.DbConnection = std::make_unique<db::Connection>(state.services.open_database);
+  state.DbConnection->Open(db::ConnectionString{});
+}
+
+void TestRun::Request(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) state.InputLines.push_back(line);
+}
+
+std::string TestRun::RequestFileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> TestRun::LogMessages() const {
+  std::vector<std::string> messages;
+  const auto it = files.files.find(kLogPath);
+  if (it == files.files.end()) return messages;
+  const std::string& log = it->second;
+  const std::string prefix = GeneralDateText(clock.now) + " - ";
+  size_t begin = 0;
+  for (size_t end; (end = log.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
+    std::string line = log.substr(begin, end - begin);
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+    messages.push_back(line);
+  }
+  return messages;
+}
+
+}  // namespace kestrel::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "support/in_memory_file_system.h"
+#include "support/in_memory_registry.h"
+#include "support/scripted_database.h"
+
+namespace kestrel::testing {
+
+// A clock that always tells the same time.
+class FixedClock : public Clock {
+ public:
+  DateTime now{2002, 3, 14, 14, 5, 9};
+  DateTime Now() override { return now; }
+};
+
+// One run with in-memory services: files, registry, clock and a scripted
+// database. The program is /apps/Kestrelbatch; requests live in /work/.
+struct TestRun {
+  FixedClock clock;
+  InMemoryFileSystem files;
+  InMemoryRegistry registry;
+  ScriptedDatabase database;
+  RunState state;
+
+  explicit TestRun(std::string command_line = "req42 /work");
+
+  // Opens DbConnection on the scripted database, as a successful connect does.
+  void Connect();
+  // Holds these request lines in InputLines.
+  void Request(const std::vector<std::string>& lines);
+  // The request file's content for these lines, CR LF after each.
+  static std::string RequestFileText(const std::vector<std::string>& lines);
+
+  // The messages of the log, without their date prefix.
+  std::vector<std::string> LogMessages() const;
+  const std::vector<std::string>& Output() const { return state.OutputLines; }
+
+  static constexpr const char* kLogPath = "/apps/Kestrelbatch.log";
+};
+
+}  // namespace kestrel::testing
