@@ -32,8 +32,7 @@ int32_t ConnectToZEMServer(RunState& state) {
     const std::string password = GetValueFromPair(state, "REQUEST_PASSWORD");
 
     db::StoredProcedureCall call(*state.DbConnection, "_ZEMConnect");
-    call.AddTextInput(4, object_cid);
-    call.AddIntegerInput(db::TextToInteger32(object_id));
+    call.AddObjectInputs(object_cid, object_id);
     call.AddTextInput(100, user_id);
     call.AddTextInput(100, password);
     call.AddIntegerOutput();
@@ -54,8 +53,7 @@ void DisConnectFromZEMServer(RunState& state) {
   RunTrapped(state, "DisConnectFromZEMServerError", [&] {
     WriteToLogFile(state, "DisConnectFromZEMServer() called.");
     db::StoredProcedureCall call(*state.DbConnection, "_ZEMConnect");
-    call.AddTextInput(4, state.ObjectCid);
-    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddObjectInputs(state.ObjectCid, state.ObjectId);
     call.AddIntegerInput(state.ApiHandle);
     call.Execute();
   });

@@ -1,6 +1,7 @@
 #include "db/stored_procedure_call.h"
 
 #include "db/db_error.h"
+#include "db/value_conversion.h"
 #include "platform/run_error.h"
 
 namespace kestrel::db {
@@ -9,6 +10,11 @@ void StoredProcedureCall::Add(DataType type, Direction direction, int32_t size, 
   const bool input = direction == Direction::kInput;
   std::string name = (input ? "in" : "out") + std::to_string(input ? ++inputs_ : ++outputs_);
   parameters_.push_back(Parameter{std::move(name), type, direction, size, std::move(value)});
+}
+
+void StoredProcedureCall::AddObjectInputs(std::string object_cid, std::string_view object_id) {
+  AddTextInput(4, std::move(object_cid));
+  AddIntegerInput(TextToInteger32(object_id));
 }
 
 void StoredProcedureCall::AddTextInput(int32_t size, std::string value) {

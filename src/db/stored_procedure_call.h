@@ -21,6 +21,10 @@ class StoredProcedureCall {
   StoredProcedureCall(Connection& connection, std::string procedure)
       : connection_(connection), procedure_(std::move(procedure)) {}
 
+  // Appends in1 and in2, which every service-desk procedure takes first: the
+  // object's CID (text of 4) and its id converted to a 32-bit integer.
+  void AddObjectInputs(std::string object_cid, std::string_view object_id);
+
   void AddTextInput(int32_t size, std::string value);      // adVarChar
   void AddWideTextInput(int32_t size, std::string value);  // adVarWChar
   void AddIntegerInput(int32_t value);                     // adInteger, size 4

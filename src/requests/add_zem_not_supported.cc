@@ -18,8 +18,7 @@ void AddZEMNotSupported(RunState& state) {
     const std::string object_id = GetValueFromPair(state, "REQUEST_OBJECT_ID");
 
     db::StoredProcedureCall call(*state.DbConnection, "_GetZEMNotSupportedValues");
-    call.AddTextInput(4, object_cid);
-    call.AddIntegerInput(db::TextToInteger32(object_id));
+    call.AddObjectInputs(object_cid, object_id);
     call.AddTextInput(50, "PROBLEM_CODE");
     db::RecordSet values = call.Execute();
 

@@ -16,8 +16,7 @@ void RequestProblemCustomerID(RunState& state) {
     state.ObjectId = GetValueFromPair(state, "REQUEST_OBJECT_ID");
 
     db::StoredProcedureCall call(*state.DbConnection, "_GetCustomerID");
-    call.AddTextInput(4, state.ObjectCid);
-    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddObjectInputs(state.ObjectCid, state.ObjectId);
     call.AddTextOutput(255);
     db::RecordSet records = call.Execute();
     // The procedure returns a record set ahead of its output; step past it.

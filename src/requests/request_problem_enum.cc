@@ -14,8 +14,7 @@ void RequestProblemEnum(RunState& state) {
   RunTrapped(state, "RequestProblemEnum", [&] {
     WriteToLogFile(state, "RequestProblemEnum() called.");
     db::StoredProcedureCall call(*state.DbConnection, "_ZEMGetEnumerations");
-    call.AddTextInput(4, state.ObjectCid);
-    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddObjectInputs(state.ObjectCid, state.ObjectId);
     call.AddIntegerOutput();
     db::RecordSet values = call.Execute();
 

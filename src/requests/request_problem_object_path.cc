@@ -12,8 +12,7 @@ void RequestProblemObjectPath(RunState& state) {
   RunTrappedWithAdoReport(state, "RequestProblemObjectPath", [&] {
     WriteToLogFile(state, "RequestProblemObjectPath() called.");
     db::StoredProcedureCall call(*state.DbConnection, "_GetObjectPath");
-    call.AddTextInput(4, state.ObjectCid);
-    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddObjectInputs(state.ObjectCid, state.ObjectId);
     call.AddTextOutput(255);
     call.Execute();
 

@@ -51,8 +51,7 @@ std::string_view ResponseNameFor(std::string_view column_name) {
 void RequestProblemQuery(RunState& state) {
   RunTrapped(state, "RequestProblemQuery", [&] {
     db::StoredProcedureCall connect(*state.DbConnection, "_ZEMAutoConnect");
-    connect.AddTextInput(4, state.ObjectCid);
-    connect.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    connect.AddObjectInputs(state.ObjectCid, state.ObjectId);
     connect.AddIntegerOutput();
     connect.AddIntegerOutput();
     connect.Execute();
@@ -71,8 +70,7 @@ void RequestProblemQuery(RunState& state) {
     const std::string problem_code = GetValueFromPair(state, "REQUEST_PROBLEM_CODE");
 
     db::StoredProcedureCall search(*state.DbConnection, "_ZEMProblemList");
-    search.AddTextInput(4, state.ObjectCid);
-    search.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    search.AddObjectInputs(state.ObjectCid, state.ObjectId);
     search.AddIntegerInput(state.ApiHandle);
     search.AddTextInput(20, problem_id);
     search.AddTextInput(100, system);

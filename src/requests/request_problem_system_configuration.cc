@@ -18,8 +18,7 @@ void RequestProblemSystemConfiguration(RunState& state) {
     const std::string group_name = GetValueFromPair(state, "REQUEST_CONFIG_GROUPNAME");
 
     db::StoredProcedureCall call(*state.DbConnection, "_GetSystemConfiguration");
-    call.AddTextInput(4, state.ObjectCid);
-    call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+    call.AddObjectInputs(state.ObjectCid, state.ObjectId);
     call.AddTextInput(255, group_name);
     db::RecordSet entries = call.Execute();
 

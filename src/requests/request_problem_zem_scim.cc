@@ -17,8 +17,7 @@ void RequestProblemZEMSCIM(RunState& state) {
     const std::string scim_item = GetValueFromPair(state, "REQUEST_SCIM_ITEM");
 
     db::StoredProcedureCall call(*state.DbConnection, "_GetZEMSCIM");
-    call.AddTextInput(4, object_cid);
-    call.AddIntegerInput(db::TextToInteger32(object_id));
+    call.AddObjectInputs(object_cid, object_id);
     call.AddTextInput(50, scim_item);
     call.AddTextOutput(50);
     call.Execute();

@@ -22,8 +22,7 @@ TicketFields ReadTicketFields(RunState& state) {
 }
 
 void AddLeadingInputs(db::StoredProcedureCall& call, const RunState& state, int32_t api_handle) {
-  call.AddTextInput(4, state.ObjectCid);
-  call.AddIntegerInput(db::TextToInteger32(state.ObjectId));
+  call.AddObjectInputs(state.ObjectCid, state.ObjectId);
   call.AddIntegerInput(api_handle);
 }
 
