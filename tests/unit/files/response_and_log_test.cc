@@ -59,8 +59,11 @@ TEST(WriteOutputFileTest, FailureIsReportedIntoMemoryOnly) {
     EXPECT_THAT(run.Output(), ElementsAre("A|1|1|1", "REQUEST_RETURN_CODE|1|1|70",
                                           "REQUEST_ERROR_MSG|1|1|Permission denied",
                                           "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile"));
-    if (fail_delete) EXPECT_EQ(run.files.files["/work/req42.out"], "old");
-    else EXPECT_EQ(run.files.files.count("/work/req42.out"), 0u);
+    if (fail_delete) {
+      EXPECT_EQ(run.files.files["/work/req42.out"], "old");
+    } else {
+      EXPECT_EQ(run.files.files.count("/work/req42.out"), 0u);
+    }
   }
 }
 

@@ -32,7 +32,9 @@ TEST(MainCommandLineTest, RunsWithoutResponseWhenNameAndDirectoryAreNotBothGiven
     EXPECT_TRUE(run.database.opened.empty());
     EXPECT_EQ(run.state.ApiHandle, 0);
     // An empty command line ends the run normally, dropping the connection object.
-    if (std::string(command_line).empty()) EXPECT_EQ(run.state.DbConnection, nullptr);
+    if (std::string(command_line).empty()) {
+      EXPECT_EQ(run.state.DbConnection, nullptr);
+    }
   }
 }
 
