@@ -16,11 +16,13 @@ std::string_view TrimSpaces(std::string_view text) {
 void RequestLines::push_back(std::string line) {
   lines_.push_back(std::move(line));
   indexed_ = false;
-  index_.clear();
 }
 
 void RequestLines::BuildIndex() const {
-  index_.clear();
+  entries_.clear();
+  chains_.clear();
+  entries_.reserve(lines_.size());
+  chains_.reserve(lines_.size());
   for (const std::string& line : lines_) {
     const std::string_view text = line;
     // Fields are separated by every "|": NAME|x|x|VALUE|ignored...
@@ -41,17 +43,26 @@ void RequestLines::BuildIndex() const {
                                                  ? std::string_view::npos
                                                  : value_end - value_begin);
     }
-    index_[name].push_back(match);
+    const size_t index = entries_.size();
+    entries_.push_back(Entry{match, kNoEntry});
+    const auto [chain, inserted] = chains_.try_emplace(name, index, index);
+    if (!inserted) {
+      entries_[chain->second.second].next = index;
+      chain->second.second = index;
+    }
   }
   indexed_ = true;
 }
 
-const std::vector<RequestLines::Match>& RequestLines::MatchesFor(
-    std::string_view trimmed_name) const {
-  static const std::vector<Match> kNone;
+std::vector<RequestLines::Match> RequestLines::MatchesFor(std::string_view trimmed_name) const {
   if (!indexed_) BuildIndex();
-  const auto it = index_.find(trimmed_name);
-  return it == index_.end() ? kNone : it->second;
+  std::vector<Match> matches;
+  const auto chain = chains_.find(trimmed_name);
+  if (chain == chains_.end()) return matches;
+  for (size_t i = chain->second.first; i != kNoEntry; i = entries_[i].next) {
+    matches.push_back(entries_[i].match);
+  }
+  return matches;
 }
 
 void ReadRequestLines(SequentialFile& file, RequestLines& lines) {

@@ -10,8 +10,8 @@ namespace kestrel {
 class SequentialFile;
 
 // The request lines of the run in file order, each as read. The first lookup
-// builds an index of the lines by trimmed NAME, so the lookups of a run scan
-// the lines once however many values they ask for.
+// indexes the lines by trimmed NAME in one pass, so the lookups of a run cost
+// one scan of the lines however many values they ask for.
 class RequestLines {
  public:
   // One request line whose NAME matched: its fourth field, or a note that the
@@ -28,14 +28,23 @@ class RequestLines {
   const std::vector<std::string>& lines() const { return lines_; }
 
   // The lines whose trimmed NAME equals `trimmed_name` exactly, in file order.
-  const std::vector<Match>& MatchesFor(std::string_view trimmed_name) const;
+  std::vector<Match> MatchesFor(std::string_view trimmed_name) const;
 
  private:
+  // A line's match, chained to the next line of the same NAME.
+  struct Entry {
+    Match match;
+    size_t next;
+  };
+  static constexpr size_t kNoEntry = static_cast<size_t>(-1);
+
   void BuildIndex() const;
 
   std::vector<std::string> lines_;
   mutable bool indexed_ = false;
-  mutable std::unordered_map<std::string_view, std::vector<Match>> index_;
+  mutable std::vector<Entry> entries_;  // one per line, in file order
+  // NAME -> {first entry, last entry} of its chain
+  mutable std::unordered_map<std::string_view, std::pair<size_t, size_t>> chains_;
 };
 
 // Splits request-file bytes into lines and keeps every non-blank one, as read.
