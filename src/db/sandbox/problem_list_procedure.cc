@@ -41,7 +41,10 @@ std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
       }
     }
   }
-  return {std::move(tickets)};
+  // Moved in, not listed in braces: an initializer list would copy every row.
+  std::vector<ResultSet> sets;
+  sets.push_back(std::move(tickets));
+  return sets;
 }
 
 }  // namespace

@@ -83,13 +83,17 @@ void Sha256::Update(const uint8_t* data, size_t size) {
 
 Sha256::Digest Sha256::Finish() {
   const uint64_t bit_length = total_bytes_ * 8;
-  const uint8_t pad_start = 0x80;
-  Update(&pad_start, 1);
-  const uint8_t zero = 0;
-  while (buffered_ != 56) Update(&zero, 1);
-  uint8_t length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bit_length >> (56 - 8 * i));
-  Update(length, 8);
+  // Padding written straight into the block: 0x80, zeros, the bit length.
+  buffer_[buffered_++] = 0x80;
+  if (buffered_ > 56) {
+    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(buffered_), buffer_.end(), uint8_t{0});
+    Compress(buffer_.data());
+    buffered_ = 0;
+  }
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(buffered_), buffer_.begin() + 56, uint8_t{0});
+  for (size_t i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<uint8_t>(bit_length >> (56 - 8 * i));
+  Compress(buffer_.data());
+  buffered_ = 0;
   Digest digest;
   for (size_t i = 0; i < 8; ++i) {
     digest[4 * i] = static_cast<uint8_t>(state_[i] >> 24);
