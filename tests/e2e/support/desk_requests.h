@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+
+namespace kestrel::e2e {
+
+// The lines of a REQUEST_PROBLEM request for one object, followed by `more`
+// (each a whole "NAME|1|1|VALUE" line).
+std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
+                                        const std::string& object_id,
+                                        const std::vector<std::string>& more = {});
+
+// Lines joined as a response file holds them: each ended by CR LF.
+std::string CrLfText(const std::vector<std::string>& lines);
+
+// Runs the kestrel-sandbox tool of the build.
+ProcessResult RunSandboxTool(const std::vector<std::string>& args);
+
+// One row of a kestrel-sandbox listing ("tickets" or "sessions"): column
+// name to text, as the tool prints them (tab-separated under a header).
+using ListedRow = std::vector<std::pair<std::string, std::string>>;
+std::vector<ListedRow> ListDesk(const std::string& what, const std::string& desk_path);
+std::string Column(const ListedRow& row, const std::string& name);
+
+// How many application-server sessions of the desk are still live.
+int LiveSessionCount(const std::string& desk_path);
+
+}  // namespace kestrel::e2e
