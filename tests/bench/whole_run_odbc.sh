@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: Kestrelbatch connecting to the TDS test peer through
+# unixODBC + FreeTDS and answering an unsupported method, against a baseline
+# program that only connects through the same driver and disconnects. Both
+# are timed in the same script run, interleaved, and compared by medians.
+#
+#   tests/bench/whole_run_odbc.sh BUILD_BIN_DIR [RUNS]
+#
+# BUILD_BIN_DIR holds Kestrelbatch (build-bench/bin); the baseline program is
+# taken from ../tests/bench/ beside it, or from $KESTREL_ODBC_BASELINE.
+# RUNS (default 30, at least 20) timed runs of each. KESTREL_TDS_DRIVER
+# overrides where FreeTDS's ODBC driver library is looked for.
+#
+# Prints the figures and PASS or MISS per goal: median wall time ratio at most
+# 1.3, Kestrelbatch's peak resident memory at most 12 MiB. Exits non-zero only
+# when the measurement cannot be set up, never on a missed goal.
+set -euo pipefail
+
+readonly RATIO_GOAL=1.3
+readonly RSS_GOAL_KIB=$((12 * 1024))
+
+fail() {
+  echo "whole_run_odbc: $*" >&2
+  exit 1
+}
+
+[ $# -ge 1 ] || fail "usage: $0 BUILD_BIN_DIR [RUNS]"
+bin_dir=$(cd "$1" && pwd) || fail "no directory $1"
+runs=${2:-30}
+((runs >= 20)) || fail "at least 20 runs are needed, not $runs"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+kestrelbatch=$bin_dir/Kestrelbatch
+baseline=${KESTREL_ODBC_BASELINE:-$bin_dir/../tests/bench/odbc_connect_baseline}
+peer_script=$source_dir/tests/peers/tds_test_server.py
+for f in "$kestrelbatch" "$baseline"; do
+  [ -x "$f" ] || fail "$f is not built"
+done
+[ -x /usr/bin/time ] || fail "/usr/bin/time is missing (Debian package 'time')"
+
+driver=${KESTREL_TDS_DRIVER:-}
+if [ -z "$driver" ]; then
+  for candidate in /usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so \
+                   /usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so \
+                   /usr/lib/odbc/libtdsodbc.so /usr/local/lib/libtdsodbc.so; do
+    if [ -r "$candidate" ]; then driver=$candidate; break; fi
+  done
+fi
+[ -n "$driver" ] && [ -r "$driver" ] || fail "FreeTDS's ODBC driver (libtdsodbc.so) not found"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-bench-XXXXXX")
+peer_pid=
+cleanup() {
+  if [ -n "$peer_pid" ]; then
+    kill "$peer_pid" 2>/dev/null || true
+    wait "$peer_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The peer accepts one login whose password is made up for this run.
+user=kestrel
+password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
+printf '{"users": {"%s": "%s"}}\n' "$user" "$password" >"$work/scenario.json"
+python3 "$peer_script" --scenario "$work/scenario.json" --port 0 \
+  --port-file "$work/port" --max-seconds 1800 >/dev/null &
+peer_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/port" ] && break
+  kill -0 "$peer_pid" 2>/dev/null || fail "the TDS test peer exited at start"
+  sleep 0.05
+done
+[ -s "$work/port" ] || fail "the TDS test peer did not start listening"
+server="127.0.0.1,$(cat "$work/port")"
+
+# The driver manager and FreeTDS read only the configuration written here.
+mkdir -p "$work/odbc" "$work/bin" "$work/requests"
+printf '[SQL Server]\nDescription=FreeTDS\nDriver=%s\n' "$driver" >"$work/odbc/odbcinst.ini"
+: >"$work/odbc/odbc.ini"
+: >"$work/odbc/freetds.conf"
+export ODBCSYSINI=$work/odbc ODBCINI=$work/odbc/odbc.ini FREETDSCONF=$work/odbc/freetds.conf
+export LC_ALL=C.UTF-8
+
+# A scratch installation: the copy writes its log beside itself.
+cp "$kestrelbatch" "$work/bin/Kestrelbatch"
+export KESTRELBATCH_REGISTRY=$work/bin/Kestrelbatch.reg
+printf 'Windows Registry Editor Version 5.00\r\n\r\n%s\r\n"User"="%s"\r\n"Password"="%s"\r\n"Server"="%s"\r\n' \
+  '[HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB]' \
+  "$user" "$password" "$server" >"$KESTRELBATCH_REGISTRY"
+chmod 600 "$KESTRELBATCH_REGISTRY"
+printf '%s\r\n' "REQUEST_TYPE|1|1|REQUEST_PROBLEM" "REQUEST_METHOD|1|1|REQUEST_DELETE" \
+  "REQUEST_OBJECT_CID|1|1|0001" "REQUEST_OBJECT_ID|1|1|1" >"$work/requests/bench.in"
+connection_string="DRIVER={SQL Server};SERVER=$server;DATABASE=Object;UID=$user;PWD=$password;"
+
+run_batch() { "$work/bin/Kestrelbatch" bench "$work/requests" >/dev/null 2>&1; }
+run_baseline() { "$baseline" "$connection_string" >/dev/null 2>&1; }
+
+# Both must do their work before anything is timed.
+rm -f "$work/requests/bench.out"
+run_batch
+grep -q '^REQUEST_RETURN_CODE|1|1|50000' "$work/requests/bench.out" 2>/dev/null ||
+  fail "Kestrelbatch did not answer the request; its log: $(cat "$work/bin/Kestrelbatch.log" 2>/dev/null)"
+run_baseline || fail "the baseline could not connect"
+
+# Wall times in microseconds, interleaved so that both meet the same load.
+batch_times=()
+baseline_times=()
+# EPOCHREALTIME is read directly: a $(...) around it would time a fork too.
+elapsed_us() { echo $((10#${2/[.,]/} - 10#${1/[.,]/})); }
+for i in $(seq -2 "$runs"); do
+  t0=$EPOCHREALTIME; run_batch; t1=$EPOCHREALTIME
+  t2=$EPOCHREALTIME; run_baseline; t3=$EPOCHREALTIME
+  ((i > 0)) || continue  # the first rounds warm the caches
+  batch_times+=("$(elapsed_us "$t0" "$t1")")
+  baseline_times+=("$(elapsed_us "$t2" "$t3")")
+done
+
+# Peak resident memory (KiB), a few runs each.
+peak_rss() {
+  local max=0 kib
+  for _ in 1 2 3 4 5; do
+    kib=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+    ((kib > max)) && max=$kib
+  done
+  echo "$max"
+}
+batch_rss=$(peak_rss "$work/bin/Kestrelbatch" bench "$work/requests")
+baseline_rss=$(peak_rss "$baseline" "$connection_string")
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+batch_median=$(median "${batch_times[@]}")
+baseline_median=$(median "${baseline_times[@]}")
+
+awk -v runs="$runs" -v b="$batch_median" -v base="$baseline_median" -v goal="$RATIO_GOAL" \
+    -v rss="$batch_rss" -v base_rss="$baseline_rss" -v rss_goal="$RSS_GOAL_KIB" 'BEGIN {
+  ratio = b / base
+  printf "whole run over ODBC (%d runs each, interleaved)\n", runs
+  printf "  Kestrelbatch, unsupported method: median %.2f ms\n", b / 1000
+  printf "  baseline, connect + disconnect:   median %.2f ms\n", base / 1000
+  printf "  ratio %.3f (goal <= %.1f): %s\n", ratio, goal, ratio <= goal ? "PASS" : "MISS"
+  printf "  peak RSS Kestrelbatch %.2f MiB (goal <= %d MiB): %s; baseline %.2f MiB\n",
+         rss / 1024, rss_goal / 1024, rss <= rss_goal ? "PASS" : "MISS", base_rss / 1024
+}'
