@@ -1,5 +1,6 @@
 #include "files/response_data.h"
 
+#include <charconv>
 #include <string>
 
 #include "files/trap.h"
@@ -11,16 +12,12 @@ namespace {
 
 void Append(RunState& state, std::string_view name, std::string_view value, int16_t second,
             int16_t third) {
-  std::string line;
-  line.reserve(name.size() + value.size() + 16);
-  line += name;
-  line += '|';
-  line += std::to_string(second);
-  line += '|';
-  line += std::to_string(third);
-  line += '|';
-  line += value;
-  state.OutputLines.push_back(std::move(line));
+  char second_text[8];
+  char third_text[8];
+  const char* second_end = std::to_chars(second_text, second_text + sizeof second_text, second).ptr;
+  const char* third_end = std::to_chars(third_text, third_text + sizeof third_text, third).ptr;
+  state.OutputLines.Append({name, "|", std::string_view(second_text, second_end - second_text), "|",
+                            std::string_view(third_text, third_end - third_text), "|", value});
 }
 
 }  // namespace

@@ -1,23 +1,34 @@
 #include "platform/date_time.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace kestrel {
 
 namespace {
 
-std::string DateText(const DateTime& v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%d/%d/%d", v.month, v.day, v.year);
-  return buffer;
+// Appends `value` in decimal, with a leading zero below 10 when `two_digits`.
+void AppendNumber(std::string& out, int value, bool two_digits = false) {
+  if (two_digits && value >= 0 && value < 10) out += '0';
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
 }
 
-std::string TimeText(const DateTime& v) {
-  const int hour12 = v.hour % 12 == 0 ? 12 : v.hour % 12;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d %s", hour12, v.minute, v.second,
-                v.hour < 12 ? "AM" : "PM");
-  return buffer;
+void AppendDate(std::string& out, const DateTime& v) {
+  AppendNumber(out, v.month);
+  out += '/';
+  AppendNumber(out, v.day);
+  out += '/';
+  AppendNumber(out, v.year);
+}
+
+void AppendTime(std::string& out, const DateTime& v) {
+  AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12);
+  out += ':';
+  AppendNumber(out, v.minute, true);
+  out += ':';
+  AppendNumber(out, v.second, true);
+  out += v.hour < 12 ? " AM" : " PM";
 }
 
 }  // namespace
@@ -25,9 +36,14 @@ std::string TimeText(const DateTime& v) {
 std::string GeneralDateText(const DateTime& value) {
   const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
   const bool zero_date = value.year == 1899 && value.month == 12 && value.day == 30;
-  if (midnight) return DateText(value);
-  if (zero_date) return TimeText(value);
-  return DateText(value) + " " + TimeText(value);
+  std::string text;
+  text.reserve(24);
+  if (!zero_date || midnight) AppendDate(text, value);
+  if (!midnight) {
+    if (!zero_date) text += ' ';
+    AppendTime(text, value);
+  }
+  return text;
 }
 
 }  // namespace kestrel
