@@ -51,6 +51,9 @@ const std::string& RecordSet::FieldName(int index) const {
 
 void RecordSet::MoveNext() {
   if (Eof()) ThrowNoCurrentRecord();
+  // Read forward only: a row left behind is never read again, so its memory
+  // goes back for the answer being built from the rows.
+  std::vector<DbValue>().swap(sets_[current_].rows[row_]);
   ++row_;
 }
 

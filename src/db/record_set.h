@@ -32,7 +32,7 @@ class RecordSet {
  private:
   const ResultSet& Current() const;
 
-  std::vector<ResultSet> sets_;
+  std::vector<ResultSet> sets_;  // rows already passed are released
   size_t current_ = 0;
   size_t row_ = 0;
 };
