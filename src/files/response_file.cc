@@ -16,16 +16,7 @@ void WriteOutputFile(RunState& state) {
     const std::string path = ResponseFilePath(state);
     FileSystem& files = state.services.files;
     if (files.Exists(path)) files.Delete(path);
-
-    size_t total = 0;
-    for (const std::string& line : state.OutputLines) total += line.size() + 2;
-    std::string content;
-    content.reserve(total);
-    for (const std::string& line : state.OutputLines) {
-      content += line;
-      content += "\r\n";
-    }
-    files.WriteWholeFile(path, content);
+    files.WriteWholeFile(path, state.OutputLines.Bytes());
   });
 }
 

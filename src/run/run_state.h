@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "files/request_lines.h"
+#include "files/response_lines.h"
 #include "run/services.h"
 
 namespace kestrel {
@@ -31,7 +32,7 @@ struct RunState {
   std::string WorkDirectory;  // always ends in the directory separator once set
   std::string RequestName;
   RequestLines InputLines;
-  std::vector<std::string> OutputLines;
+  ResponseLines OutputLines;
 
   const std::string& ProgramName() const { return services.program.program_name; }
   const std::string& ProgramDirectory() const { return services.program.program_directory; }

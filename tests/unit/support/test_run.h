@@ -37,7 +37,7 @@ struct TestRun {
 
   // The messages of the log, without their date prefix.
   std::vector<std::string> LogMessages() const;
-  const std::vector<std::string>& Output() const { return state.OutputLines; }
+  std::vector<std::string> Output() const { return state.OutputLines.ToVector(); }
 
   static constexpr const char* kLogPath = "/apps/Kestrelbatch.log";
 };
