@@ -27,5 +27,5 @@ cmake --build build-asan -j"$jobs"
 echo "== fuzzers (clang, bounded time)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTREL_FUZZ=ON -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF
-cmake --build build-fuzz -j"$jobs"
+cmake --build build-fuzz -j"$jobs" --target registry_export_fuzzer request_file_fuzzer
 (cd build-fuzz && ctest -L fuzz --timeout 600)
