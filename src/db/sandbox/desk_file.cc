@@ -21,6 +21,10 @@ sqlite3* OpenHandle(const std::string& path, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  // In WAL mode NORMAL keeps the desk consistent through a crash and syncs at
+  // checkpoints instead of at every commit: a run's session open and close
+  // would otherwise cost two disk syncs each.
+  sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   return db;
 }
 
