@@ -46,6 +46,19 @@ wall_us() {
   echo $((10#${end/./} - 10#${start/./}))
 }
 
+# time_interleaved RUNS: times the commands in the arrays `shell` and `kestrel`
+# alternately, after one untimed round of `shell` that warms the page cache;
+# fills the arrays shell_us and kestrel_us with their wall times.
+time_interleaved() {
+  local runs=$1 i
+  wall_us "${shell[@]}" >/dev/null
+  shell_us=() kestrel_us=()
+  for ((i = 0; i < runs; i++)); do
+    shell_us+=("$(wall_us "${shell[@]}")")
+    kestrel_us+=("$(wall_us "${kestrel[@]}")")
+  done
+}
+
 # peak_kib COMMAND...: the command's peak resident memory in KiB.
 peak_kib() {
   local report

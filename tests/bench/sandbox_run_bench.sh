@@ -22,13 +22,7 @@ shell=(sqlite3 "$desk" 'INSERT INTO bench_scratch (n) VALUES (1)')
 grep -q '^REQUEST_RETURN_CODE|1|1|50000' "$install/requests/unsupported.out" ||
   { echo "$0: unexpected answer:" >&2; cat "$install/requests/unsupported.out" >&2; exit 1; }
 
-# One untimed round warms the page cache; then the two alternate.
-wall_us "${shell[@]}" >/dev/null
-kestrel_us=() shell_us=()
-for ((i = 0; i < runs; i++)); do
-  shell_us+=("$(wall_us "${shell[@]}")")
-  kestrel_us+=("$(wall_us "${kestrel[@]}")")
-done
+time_interleaved "$runs"
 kestrel_kib=() shell_kib=()
 for ((i = 0; i < 5; i++)); do
   kestrel_kib+=("$(peak_kib "${kestrel[@]}")")

@@ -51,12 +51,7 @@ lines=$(wc -l <"$install/requests/all.out")
 rows=$(wc -l <"$shell_output")
 [ "$rows" -eq 10000 ] || { echo "$0: the shell wrote $rows rows, not 10000" >&2; exit 1; }
 
-wall_us "${shell[@]}" >/dev/null
-kestrel_us=() shell_us=()
-for ((i = 0; i < runs; i++)); do
-  shell_us+=("$(wall_us "${shell[@]}")")
-  kestrel_us+=("$(wall_us "${kestrel[@]}")")
-done
+time_interleaved "$runs"
 full_kib=() half_kib=()
 for ((i = 0; i < 3; i++)); do
   full_kib+=("$(peak_kib "${kestrel[@]}")")
