@@ -25,6 +25,9 @@ sqlite3* OpenHandle(const std::string& path, int flags) {
   // checkpoints instead of at every commit: a run's session open and close
   // would otherwise cost two disk syncs each.
   sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  // Reading through a memory map spares copying every page into SQLite's own
+  // cache: a search over all tickets touches the whole file once.
+  sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   return db;
 }
 
