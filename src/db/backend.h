@@ -11,10 +11,22 @@
 
 namespace kestrel::db {
 
-// One result set of a procedure call, read whole into memory.
+// Rows a back end still holds, handed over one at a time as the reader moves
+// on: a large answer never sits in memory whole. A failure while reading
+// throws DatabaseFailure.
+class RowStream {
+ public:
+  virtual ~RowStream() = default;
+  // Reads the next row into `row`, reusing its storage; false past the last.
+  virtual bool Next(std::vector<DbValue>& row) = 0;
+};
+
+// One result set of a procedure call: its rows read whole into memory, or,
+// when `stream` is set, read from the stream after those.
 struct ResultSet {
   std::vector<std::string> column_names;
   std::vector<std::vector<DbValue>> rows;
+  std::unique_ptr<RowStream> stream;
 };
 
 // An open session with one database back end (ODBC, the sandbox desk, or a
@@ -26,7 +38,8 @@ class Backend {
 
   // Runs a stored procedure with `parameters` passed by position. Returns every
   // result set the procedure produced, in order (results without columns are
-  // not result sets); stores each output's value in its parameter.
+  // not result sets); stores each output's value in its parameter. A streamed
+  // result set stays readable while later calls run on the same back end.
   virtual std::vector<ResultSet> Execute(const std::string& procedure,
                                          std::vector<Parameter>& parameters) = 0;
 };

@@ -12,7 +12,8 @@ namespace kestrel::db {
 // The run's one database connection. Created unopened; opened once. Every
 // failure of Open or Execute replaces the error collection with all records of
 // that failure and throws RunError carrying the first record's number and
-// description. Successful calls leave the collection as it was.
+// description; so does a failure while a streamed result set is read.
+// Successful calls leave the collection as it was.
 class Connection {
  public:
   explicit Connection(BackendOpener opener) : opener_(std::move(opener)) {}
@@ -27,6 +28,7 @@ class Connection {
 
  private:
   [[noreturn]] void Fail(std::vector<DbError> records);
+  class FailureReportingStream;
 
   BackendOpener opener_;
   std::unique_ptr<Backend> backend_;

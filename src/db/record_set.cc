@@ -25,22 +25,41 @@ namespace {
 
 }  // namespace
 
+RecordSet::RecordSet(std::vector<ResultSet> result_sets) : sets_(std::move(result_sets)) {
+  if (IsOpen()) ReadRow();
+}
+
 const ResultSet& RecordSet::Current() const {
   if (!IsOpen()) ThrowClosed();
   return sets_[current_];
 }
 
-bool RecordSet::Eof() const { return row_ >= Current().rows.size(); }
+void RecordSet::ReadRow() {
+  ResultSet& set = sets_[current_];
+  has_row_ = false;
+  if (next_buffered_ < set.rows.size()) {
+    // Moved out: a row left behind is never read again.
+    row_ = std::move(set.rows[next_buffered_++]);
+    has_row_ = true;
+  } else if (set.stream) {
+    has_row_ = set.stream->Next(row_);
+    if (!has_row_) set.stream.reset();  // done: the back end lets go of it
+  }
+}
+
+bool RecordSet::Eof() const {
+  Current();
+  return !has_row_;
+}
 
 int RecordSet::FieldCount() const { return static_cast<int>(Current().column_names.size()); }
 
 const DbValue& RecordSet::Field(int16_t index) const {
   const ResultSet& set = Current();
   if (index < 0 || static_cast<size_t>(index) >= set.column_names.size()) ThrowItemNotFound();
-  if (row_ >= set.rows.size()) ThrowNoCurrentRecord();
-  const auto& row = set.rows[row_];
-  if (static_cast<size_t>(index) >= row.size()) ThrowItemNotFound();
-  return row[static_cast<size_t>(index)];
+  if (!has_row_) ThrowNoCurrentRecord();
+  if (static_cast<size_t>(index) >= row_.size()) ThrowItemNotFound();
+  return row_[static_cast<size_t>(index)];
 }
 
 const std::string& RecordSet::FieldName(int index) const {
@@ -51,16 +70,16 @@ const std::string& RecordSet::FieldName(int index) const {
 
 void RecordSet::MoveNext() {
   if (Eof()) ThrowNoCurrentRecord();
-  // Read forward only: a row left behind is never read again, so its memory
-  // goes back for the answer being built from the rows.
-  std::vector<DbValue>().swap(sets_[current_].rows[row_]);
-  ++row_;
+  ReadRow();
 }
 
 void RecordSet::NextRecordSet() {
   if (!IsOpen()) ThrowClosed();
+  sets_[current_] = ResultSet{};  // its rows and stream are let go
   ++current_;
-  row_ = 0;
+  next_buffered_ = 0;
+  has_row_ = false;
+  if (IsOpen()) ReadRow();
 }
 
 }  // namespace kestrel::db

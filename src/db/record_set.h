@@ -10,10 +10,12 @@ namespace kestrel::db {
 
 // The result sets of one execution, read forward. A record set with no result
 // set behind it is closed: every read of it throws, as a closed record set does.
+// Only the current row is held by the record set itself: rows already passed
+// are released, and a streamed result set reads each row as it is reached.
 class RecordSet {
  public:
   RecordSet() = default;
-  explicit RecordSet(std::vector<ResultSet> result_sets) : sets_(std::move(result_sets)) {}
+  explicit RecordSet(std::vector<ResultSet> result_sets);
 
   bool IsOpen() const { return current_ < sets_.size(); }
 
@@ -31,10 +33,14 @@ class RecordSet {
 
  private:
   const ResultSet& Current() const;
+  // Makes the next row of the current result set the current row, if any.
+  void ReadRow();
 
-  std::vector<ResultSet> sets_;  // rows already passed are released
+  std::vector<ResultSet> sets_;
   size_t current_ = 0;
-  size_t row_ = 0;
+  size_t next_buffered_ = 0;  // of the current set's buffered rows
+  std::vector<DbValue> row_;
+  bool has_row_ = false;
 };
 
 }  // namespace kestrel::db

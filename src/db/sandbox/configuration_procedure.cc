@@ -13,7 +13,7 @@ std::vector<ResultSet> GetSystemConfiguration(DeskFile& desk, ProcedureCall& cal
                     "value AS Value, description AS Description FROM configuration "
                     "WHERE group_name = ?1 ORDER BY position");
   entries.Bind(1, call.Text(2));
-  return {ReadResultSet(entries)};
+  return OneResultSet(ReadResultSet(entries));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "db/sandbox/desk_clock.h"
 
 #include <cstdio>
+#include <string>
 
 namespace kestrel::db::sandbox {
 
@@ -8,7 +9,7 @@ namespace {
 
 // The exact form the desk writes, "YYYY-MM-DD hh:mm:ss", read without sscanf:
 // a large ticket query reads tens of thousands of dates.
-std::optional<DateTime> ParseExactDeskDate(const std::string& text) {
+std::optional<DateTime> ParseExactDeskDate(std::string_view text) {
   static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
   if (text.size() != sizeof kShape - 1) return std::nullopt;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -32,11 +33,12 @@ std::optional<DateTime> ParseExactDeskDate(const std::string& text) {
 
 }  // namespace
 
-std::optional<DateTime> ParseDeskDate(const std::string& text) {
+std::optional<DateTime> ParseDeskDate(std::string_view text) {
   if (auto exact = ParseExactDeskDate(text)) return exact;
+  const std::string terminated(text);
   DateTime t;
   char trailing = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
+  if (std::sscanf(terminated.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
                   &t.minute, &t.second, &trailing) != 6) {
     return std::nullopt;
   }

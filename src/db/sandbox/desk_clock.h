@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/date_time.h"
 
@@ -13,6 +14,6 @@ namespace kestrel::db::sandbox {
 #define DESK_NOW "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"
 
 // Reads a desk date text; nullopt when it is not in the desk's form.
-std::optional<DateTime> ParseDeskDate(const std::string& text);
+std::optional<DateTime> ParseDeskDate(std::string_view text);
 
 }  // namespace kestrel::db::sandbox

@@ -11,7 +11,7 @@ std::vector<ResultSet> GetEnumerations(DeskFile& desk, ProcedureCall& call) {
   Statement values(desk,
                    "SELECT enumeration AS Enumeration, value AS Value, description AS Description "
                    "FROM enumerations ORDER BY enumeration, sort_order, value");
-  std::vector<ResultSet> sets{ReadResultSet(values)};
+  std::vector<ResultSet> sets = OneResultSet(ReadResultSet(values));
   call.SetOutput(2, int64_t{0});
   return sets;
 }
@@ -21,7 +21,7 @@ std::vector<ResultSet> GetNotSupportedValues(DeskFile& desk, ProcedureCall& call
                    "SELECT enumeration AS Enumeration, value AS Value, reason AS Reason "
                    "FROM not_supported_values WHERE enumeration = ?1 ORDER BY value");
   values.Bind(1, call.Text(2));
-  return {ReadResultSet(values)};
+  return OneResultSet(ReadResultSet(values));
 }
 
 }  // namespace

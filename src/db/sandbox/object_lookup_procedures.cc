@@ -32,7 +32,7 @@ std::vector<ResultSet> GetCustomerId(DeskFile& desk, ProcedureCall& call) {
   BindObject(object, call);
   ResultSet set = ReadResultSet(object);
   call.SetOutput(2, set.rows.empty() ? DbValue(std::string()) : set.rows.front()[3]);
-  return {std::move(set)};
+  return OneResultSet(std::move(set));
 }
 
 std::vector<ResultSet> GetObjectPath(DeskFile& desk, ProcedureCall& call) {

@@ -1,10 +1,10 @@
 #include "db/sandbox/problem_list_procedure.h"
 
-#include "db/sandbox/desk_clock.h"
 #include "db/sandbox/desk_file.h"
 #include "db/sandbox/sessions.h"
 #include "db/sandbox/sql_server_errors.h"
 #include "db/sandbox/sqlite_statement.h"
+#include "db/sandbox/statement_rows.h"
 
 namespace kestrel::db::sandbox {
 
@@ -23,7 +23,6 @@ constexpr char kListSql[] =
     "AND (?5 = '' OR module = ?5 COLLATE NOCASE) "
     "AND (?6 = '' OR problem_code = ?6 COLLATE NOCASE) "
     "ORDER BY ticket_no";
-constexpr size_t kDateColumns[] = {8, 9, 14};
 
 std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
   const auto handle = call.Integer(2);
@@ -31,20 +30,11 @@ std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
     ThrowProcedureError("Invalid API handle " + (handle ? std::to_string(*handle) : "NULL") +
                         ": no live session.");
   }
-  Statement list(desk, kListSql);
-  for (int i = 0; i < 6; ++i) list.Bind(i + 1, call.Text(static_cast<size_t>(3 + i)));
-  ResultSet tickets = ReadResultSet(list);
-  for (auto& row : tickets.rows) {
-    for (size_t column : kDateColumns) {
-      if (const auto* text = std::get_if<std::string>(&row[column])) {
-        if (auto date = ParseDeskDate(*text)) row[column] = *date;
-      }
-    }
-  }
-  // Moved in, not listed in braces: an initializer list would copy every row.
-  std::vector<ResultSet> sets;
-  sets.push_back(std::move(tickets));
-  return sets;
+  auto list = std::make_unique<Statement>(desk, kListSql);
+  for (int i = 0; i < 6; ++i) list->Bind(i + 1, call.Text(static_cast<size_t>(3 + i)));
+  // Streamed: a search may find every ticket of the desk. DateEntered,
+  // DateUpdated and DateClosed are date-times.
+  return OneResultSet(StreamResultSet(std::move(list), {8, 9, 14}));
 }
 
 }  // namespace

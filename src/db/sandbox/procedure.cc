@@ -14,4 +14,10 @@ std::string ProcedureCall::Text(size_t index) const {
   return {};
 }
 
+std::vector<ResultSet> OneResultSet(ResultSet set) {
+  std::vector<ResultSet> sets;
+  sets.push_back(std::move(set));
+  return sets;
+}
+
 }  // namespace kestrel::db::sandbox

@@ -50,6 +50,10 @@ class ProcedureCall {
 // It may throw DatabaseFailure (a server error) or DeskFileError.
 using ProcedureBody = std::function<std::vector<ResultSet>(DeskFile&, ProcedureCall&)>;
 
+// A procedure's answer of one result set. Moved in: a braced list would copy,
+// and a streamed result set cannot be copied.
+std::vector<ResultSet> OneResultSet(ResultSet set);
+
 struct ProcedureDefinition {
   std::string name;
   std::vector<DeclaredParameter> parameters;

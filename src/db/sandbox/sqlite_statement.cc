@@ -51,15 +51,30 @@ std::string Statement::ColumnName(int index) const {
 }
 
 DbValue Statement::Value(int index) const {
+  DbValue value;
+  ReadValue(index, value);
+  return value;
+}
+
+void Statement::ReadValue(int index, DbValue& value) const {
   switch (sqlite3_column_type(statement_, index)) {
     case SQLITE_INTEGER:
-      return int64_t{sqlite3_column_int64(statement_, index)};
+      value = int64_t{sqlite3_column_int64(statement_, index)};
+      return;
     case SQLITE_FLOAT:
-      return sqlite3_column_double(statement_, index);
+      value = sqlite3_column_double(statement_, index);
+      return;
     case SQLITE_NULL:
-      return DbNull{};
-    default:
-      return Text(index);
+      value = DbNull{};
+      return;
+    default: {
+      const std::string_view text = TextView(index);
+      if (auto* kept = std::get_if<std::string>(&value)) {
+        kept->assign(text);
+      } else {
+        value.emplace<std::string>(text);
+      }
+    }
   }
 }
 
@@ -69,11 +84,14 @@ bool Statement::IsNull(int index) const {
 
 int64_t Statement::Integer(int index) const { return sqlite3_column_int64(statement_, index); }
 
-std::string Statement::Text(int index) const {
+std::string Statement::Text(int index) const { return std::string(TextView(index)); }
+
+std::string_view Statement::TextView(int index) const {
+  // The text first, then its length: the length of the text as converted.
   const unsigned char* text = sqlite3_column_text(statement_, index);
   if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<size_t>(sqlite3_column_bytes(statement_, index)));
+  return std::string_view(reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_column_bytes(statement_, index)));
 }
 
 ResultSet ReadResultSet(Statement& statement) {
@@ -81,9 +99,8 @@ ResultSet ReadResultSet(Statement& statement) {
   const int columns = statement.ColumnCount();
   for (int i = 0; i < columns; ++i) set.column_names.push_back(statement.ColumnName(i));
   while (statement.Step()) {
-    std::vector<DbValue> row;
-    row.reserve(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i) row.push_back(statement.Value(i));
+    std::vector<DbValue> row(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) statement.ReadValue(i, row[static_cast<size_t>(i)]);
     set.rows.push_back(std::move(row));
   }
   return set;

@@ -36,9 +36,13 @@ class Statement {
   std::string ColumnName(int index) const;
   // Column `index` (0-based) of the current row: integer, floating, text or Null.
   DbValue Value(int index) const;
+  // The same into `value`, reusing its text storage.
+  void ReadValue(int index, DbValue& value) const;
   bool IsNull(int index) const;
   int64_t Integer(int index) const;
   std::string Text(int index) const;
+  // The text of column `index`, valid until the next Step.
+  std::string_view TextView(int index) const;
 
  private:
   DeskFile& desk_;

@@ -56,7 +56,7 @@ inline ScriptedDatabase::Answer Outputs(std::map<std::string, db::DbValue> outpu
   return answer;
 }
 
-inline ScriptedDatabase::Answer ResultSets(std::vector<db::ResultSet> sets,
+inline ScriptedDatabase::Answer ResultSets(std::vector<ScriptedRows> sets,
                                            std::map<std::string, db::DbValue> outputs = {}) {
   ScriptedDatabase::Answer answer;
   answer.result_sets = std::move(sets);

@@ -90,6 +90,23 @@ TEST_F(SandboxProblemListTest, NoMatchIsAnOpenEmptyRecordSet) {
   EXPECT_EQ(rs.FieldName(0), "ProblemID");
 }
 
+TEST_F(SandboxProblemListTest, ListBeingReadSurvivesWritesOnTheSameDesk) {
+  // The rows come from the desk as they are read: sessions opened and closed
+  // and a ticket created meanwhile do not break the read.
+  RecordSet rs = ProblemList(handle_, "");
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(Column(rs, "ProblemID"), DbValue(std::string("PRB0000001")));
+  const int32_t user = LogIn().handle;
+  CreateTicket(user);
+  LogOut(user);
+  rs.MoveNext();
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(Column(rs, "ProblemID"), DbValue(std::string("PRB0000002")));
+  while (!rs.Eof()) rs.MoveNext();
+  EXPECT_EQ(Ids(ProblemList(handle_, "")),
+            (std::vector<std::string>{"PRB0000001", "PRB0000002", "PRB0000003"}));
+}
+
 TEST_F(SandboxProblemListTest, DeadHandleIsAnErrorOfTheProcedure) {
   for (int32_t handle : {0, -2, 1}) {
     EXPECT_THROW(ProblemList(handle, ""), RunError);

@@ -20,7 +20,11 @@ class ScriptedBackend : public db::Backend {
       const auto out = answer.outputs.find(p.name);
       if (out != answer.outputs.end()) p.value = out->second;
     }
-    return answer.result_sets;
+    std::vector<db::ResultSet> sets;
+    for (const ScriptedRows& set : answer.result_sets) {
+      sets.push_back(db::ResultSet{set.columns, set.rows, nullptr});
+    }
+    return sets;
   }
 
  private:
@@ -48,8 +52,8 @@ db::DbError ServerError(int32_t native, const std::string& message, const std::s
                      sql_state, native};
 }
 
-db::ResultSet Rows(std::vector<std::string> columns, std::vector<std::vector<db::DbValue>> rows) {
-  return db::ResultSet{std::move(columns), std::move(rows)};
+ScriptedRows Rows(std::vector<std::string> columns, std::vector<std::vector<db::DbValue>> rows) {
+  return ScriptedRows{std::move(columns), std::move(rows)};
 }
 
 }  // namespace kestrel::testing

@@ -10,6 +10,12 @@
 
 namespace kestrel::testing {
 
+// A scripted result set: column names and rows, handed over buffered.
+struct ScriptedRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<db::DbValue>> rows;
+};
+
 // A scripted service desk: per procedure, the answers of its calls in order
 // (the last one repeats); a procedure without a script answers with nothing.
 // Records every connection opened and every call with its parameters.
@@ -17,7 +23,7 @@ class ScriptedDatabase {
  public:
   struct Answer {
     std::map<std::string, db::DbValue> outputs;  // by output name: "out1", ...
-    std::vector<db::ResultSet> result_sets;
+    std::vector<ScriptedRows> result_sets;
     std::vector<db::DbError> failure;            // non-empty: the call fails with these
   };
   struct Call {
@@ -49,6 +55,6 @@ db::DbError ServerError(int32_t native, const std::string& message,
                         const std::string& sql_state = "42000");
 
 // A result set from column names and rows.
-db::ResultSet Rows(std::vector<std::string> columns, std::vector<std::vector<db::DbValue>> rows);
+ScriptedRows Rows(std::vector<std::string> columns, std::vector<std::vector<db::DbValue>> rows);
 
 }  // namespace kestrel::testing

@@ -1,0 +1,57 @@
+#include "db/sandbox/statement_rows.h"
+
+#include <algorithm>
+
+#include "db/sandbox/desk_clock.h"
+#include "db/sandbox/sql_server_errors.h"
+
+namespace kestrel::db::sandbox {
+
+namespace {
+
+class StatementRows : public RowStream {
+ public:
+  StatementRows(std::unique_ptr<Statement> statement, std::vector<int> date_columns)
+      : statement_(std::move(statement)), date_columns_(std::move(date_columns)) {}
+
+  bool Next(std::vector<DbValue>& row) override {
+    try {
+      if (!statement_->Step()) return false;
+    } catch (const DeskFileError& failure) {
+      ThrowDeskFailure(failure.code(), failure.what());
+    }
+    const int columns = statement_->ColumnCount();
+    row.resize(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      DbValue& value = row[static_cast<size_t>(i)];
+      if (IsDateColumn(i) && !statement_->IsNull(i)) {
+        if (auto date = ParseDeskDate(statement_->TextView(i))) {
+          value = *date;
+          continue;
+        }
+      }
+      statement_->ReadValue(i, value);
+    }
+    return true;
+  }
+
+ private:
+  bool IsDateColumn(int i) const {
+    return std::find(date_columns_.begin(), date_columns_.end(), i) != date_columns_.end();
+  }
+
+  std::unique_ptr<Statement> statement_;
+  std::vector<int> date_columns_;
+};
+
+}  // namespace
+
+ResultSet StreamResultSet(std::unique_ptr<Statement> statement, std::vector<int> date_columns) {
+  ResultSet set;
+  const int columns = statement->ColumnCount();
+  for (int i = 0; i < columns; ++i) set.column_names.push_back(statement->ColumnName(i));
+  set.stream = std::make_unique<StatementRows>(std::move(statement), std::move(date_columns));
+  return set;
+}
+
+}  // namespace kestrel::db::sandbox
