@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/memory.h"
+
 namespace kestrel {
 
 void ResponseLines::Reserve(size_t needed) {
@@ -14,6 +16,8 @@ void ResponseLines::Reserve(size_t needed) {
   if (grown == nullptr) throw std::bad_alloc();
   data_.release();
   data_.reset(grown);
+  // A large answer fills every page it grows by: fault them in at once.
+  PrefaultForWriting(grown + capacity_, capacity - capacity_);
   capacity_ = capacity;
 }
 
@@ -21,7 +25,6 @@ void ResponseLines::Append(std::initializer_list<std::string_view> parts) {
   size_t length = 2;
   for (std::string_view part : parts) length += part.size();
   Reserve(size_ + length);
-  ends_.push_back(size_ + length);  // may throw: nothing has changed yet
   char* out = data_.get() + size_;
   for (std::string_view part : parts) {
     if (!part.empty()) std::memcpy(out, part.data(), part.size());
@@ -32,15 +35,14 @@ void ResponseLines::Append(std::initializer_list<std::string_view> parts) {
   size_ += length;
 }
 
-std::string_view ResponseLines::operator[](size_t i) const {
-  const size_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(data_.get() + begin, ends_[i] - begin - 2);
-}
-
 std::vector<std::string> ResponseLines::ToVector() const {
   std::vector<std::string> lines;
-  lines.reserve(size());
-  for (size_t i = 0; i < size(); ++i) lines.emplace_back((*this)[i]);
+  const std::string_view bytes = Bytes();
+  for (size_t begin = 0; begin < bytes.size();) {
+    const size_t end = bytes.find("\r\n", begin);
+    lines.emplace_back(bytes.substr(begin, end - begin));
+    begin = end + 2;
+  }
   return lines;
 }
 

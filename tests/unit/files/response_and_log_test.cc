@@ -17,9 +17,11 @@ TEST(AppendToOutputDataTest, BuildsFourFieldLinesInOrder) {
   AppendToOutputData(run.state, "REQUEST_RETURN_CODE", "50000");
   AppendToOutputData(run.state, "REQUEST_ERROR_MSG", "a|b\r\nc");
   AppendToOutputData(run.state, "REQUEST_RETURN_CODE", "0", -2, 32767);
-  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|50000",
-                                        "REQUEST_ERROR_MSG|1|1|a|b\r\nc",
-                                        "REQUEST_RETURN_CODE|-2|32767|0"));
+  // The value goes in as it stands, its CR LF too.
+  EXPECT_EQ(run.state.OutputLines.Bytes(),
+            "REQUEST_RETURN_CODE|1|1|50000\r\n"
+            "REQUEST_ERROR_MSG|1|1|a|b\r\nc\r\n"
+            "REQUEST_RETURN_CODE|-2|32767|0\r\n");
 }
 
 TEST(WriteOutputFileTest, ReplacesAnEarlierFileWithTheLinesEndedByCrLf) {
