@@ -1,5 +1,6 @@
 #include "db/value_conversion.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -111,15 +112,22 @@ std::string OutputToText(const DbValue& value) {
 }
 
 std::string ColumnToText(const DbValue& value) {
-  struct Visitor {
-    std::string operator()(DbEmpty) const { return {}; }
-    std::string operator()(DbNull) const { return {}; }
-    std::string operator()(int64_t v) const { return std::to_string(v); }
-    std::string operator()(double v) const { return NumberText(v); }
-    std::string operator()(const std::string& v) const { return v; }
-    std::string operator()(const DateTime& v) const { return GeneralDateText(v); }
-  };
-  return std::visit(Visitor{}, value);
+  std::string buffer;
+  return std::string(ColumnText(value, buffer));
+}
+
+std::string_view ColumnText(const DbValue& value, std::string& buffer) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  buffer.clear();
+  if (const auto* number = std::get_if<int64_t>(&value)) {
+    char digits[24];
+    buffer.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
+  } else if (const auto* real = std::get_if<double>(&value)) {
+    buffer = NumberText(*real);
+  } else if (const auto* date = std::get_if<DateTime>(&value)) {
+    AppendGeneralDateText(buffer, *date);
+  }  // NULL and Empty: no text
+  return buffer;
 }
 
 }  // namespace kestrel::db

@@ -27,5 +27,8 @@ std::string OutputToText(const DbValue& value);
 // A column value as text: NULL and Empty give "", numbers their plain decimal
 // form, date-times the general date form.
 std::string ColumnToText(const DbValue& value);
+// The same without copying text: a text value is viewed as it stands, any
+// other is formatted into `buffer`. Valid while both stay unchanged.
+std::string_view ColumnText(const DbValue& value, std::string& buffer);
 
 }  // namespace kestrel::db

@@ -34,16 +34,20 @@ void AppendTime(std::string& out, const DateTime& v) {
 }  // namespace
 
 std::string GeneralDateText(const DateTime& value) {
-  const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
-  const bool zero_date = value.year == 1899 && value.month == 12 && value.day == 30;
   std::string text;
   text.reserve(24);
-  if (!zero_date || midnight) AppendDate(text, value);
-  if (!midnight) {
-    if (!zero_date) text += ' ';
-    AppendTime(text, value);
-  }
+  AppendGeneralDateText(text, value);
   return text;
+}
+
+void AppendGeneralDateText(std::string& out, const DateTime& value) {
+  const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
+  const bool zero_date = value.year == 1899 && value.month == 12 && value.day == 30;
+  if (!zero_date || midnight) AppendDate(out, value);
+  if (!midnight) {
+    if (!zero_date) out += ' ';
+    AppendTime(out, value);
+  }
 }
 
 }  // namespace kestrel

@@ -20,5 +20,7 @@ struct DateTime {
 // At exactly midnight only the date is written; a value on the zero date
 // (12/30/1899) is written as its time alone.
 std::string GeneralDateText(const DateTime& value);
+// The same, appended to `out`.
+void AppendGeneralDateText(std::string& out, const DateTime& value);
 
 }  // namespace kestrel

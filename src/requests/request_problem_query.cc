@@ -93,11 +93,12 @@ void RequestProblemQuery(RunState& state) {
     for (size_t i = 0; i < response_names.size(); ++i) {
       response_names[i] = ResponseNameFor(tickets.FieldName(static_cast<int>(i)));
     }
+    std::string formatted;  // reused for every number and date
     for (; !tickets.Eof(); tickets.MoveNext()) {
       for (size_t i = 0; i < response_names.size(); ++i) {
         if (response_names[i].empty()) continue;
         AppendToOutputData(state, response_names[i],
-                           db::ColumnToText(tickets.Field(static_cast<int16_t>(i))));
+                           db::ColumnText(tickets.Field(static_cast<int16_t>(i)), formatted));
       }
     }
   });

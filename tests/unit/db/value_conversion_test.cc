@@ -88,13 +88,32 @@ TEST(OutputConversionTest, TextOutputs) {
 }
 
 TEST(ColumnToTextTest, DefaultTextForms) {
-  EXPECT_EQ(ColumnToText(DbNull{}), "");
-  EXPECT_EQ(ColumnToText(int64_t{-3}), "-3");
-  EXPECT_EQ(ColumnToText(1.5), "1.5");
-  EXPECT_EQ(ColumnToText(0.1), "0.1");
-  EXPECT_EQ(ColumnToText(3.0), "3");
-  EXPECT_EQ(ColumnToText(DateTime{2002, 3, 14, 14, 5, 9}), "3/14/2002 2:05:09 PM");
-  EXPECT_EQ(ColumnToText(DateTime{2026, 12, 1, 0, 0, 0}), "12/1/2026");
+  struct Case {
+    DbValue value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {DbNull{}, ""},
+      {DbEmpty{}, ""},
+      {DateTime{2002, 3, 14, 14, 5, 9}, "3/14/2002 2:05:09 PM"},
+      {int64_t{-3}, "-3"},  // after a longer text in the same buffer
+      {1.5, "1.5"},
+      {0.1, "0.1"},
+      {3.0, "3"},
+      {DateTime{2026, 12, 1, 0, 0, 0}, "12/1/2026"},
+      {std::string("as it | stands"), "as it | stands"},
+  };
+  std::string buffer;  // shared by every case, as a query's rows share it
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColumnToText(c.value), c.text);
+    EXPECT_EQ(ColumnText(c.value, buffer), c.text);
+  }
+}
+
+TEST(ColumnToTextTest, TextIsViewedWithoutACopy) {
+  const DbValue value = std::string("a description well past any small-string buffer");
+  std::string buffer;
+  EXPECT_EQ(ColumnText(value, buffer).data(), std::get<std::string>(value).data());
 }
 
 }  // namespace
