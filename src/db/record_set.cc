@@ -48,7 +48,7 @@ void RecordSet::ReadRow() {
 }
 
 bool RecordSet::Eof() const {
-  Current();
+  if (!IsOpen()) ThrowClosed();
   return !has_row_;
 }
 

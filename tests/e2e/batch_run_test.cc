@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "support/batch_run.h"
+#include "support/desk_requests.h"
 
 namespace kestrel::e2e {
 namespace {
@@ -19,9 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kEnumRequest = {
-    "REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_ENUM",
-    "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"};
+const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
 
 TEST(BatchCommandLineTest, WithoutNameAndDirectoryOnlyTheStartIsLogged) {
   const std::vector<std::vector<std::string>> command_lines = {

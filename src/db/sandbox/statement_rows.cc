@@ -12,7 +12,9 @@ namespace {
 class StatementRows : public RowStream {
  public:
   StatementRows(std::unique_ptr<Statement> statement, std::vector<int> date_columns)
-      : statement_(std::move(statement)), date_columns_(std::move(date_columns)) {}
+      : statement_(std::move(statement)),
+        columns_(statement_->ColumnCount()),
+        date_columns_(std::move(date_columns)) {}
 
   bool Next(std::vector<DbValue>& row) override {
     try {
@@ -20,9 +22,8 @@ class StatementRows : public RowStream {
     } catch (const DeskFileError& failure) {
       ThrowDeskFailure(failure.code(), failure.what());
     }
-    const int columns = statement_->ColumnCount();
-    row.resize(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i) {
+    row.resize(static_cast<size_t>(columns_));
+    for (int i = 0; i < columns_; ++i) {
       DbValue& value = row[static_cast<size_t>(i)];
       if (IsDateColumn(i) && !statement_->IsNull(i)) {
         if (auto date = ParseDeskDate(statement_->TextView(i))) {
@@ -41,6 +42,7 @@ class StatementRows : public RowStream {
   }
 
   std::unique_ptr<Statement> statement_;
+  int columns_;
   std::vector<int> date_columns_;
 };
 
