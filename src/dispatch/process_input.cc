@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "files/log_file.h"
-#include "files/request_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
 #include "requests/request_handlers.h"
+#include "run/log_file.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "files/request_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrel {
 
@@ -53,5 +56,23 @@ class RunError : public std::runtime_error {
   int32_t number_;
   std::string description_;
 };
+
+// The generic trap: runs `body`; any error it raises is turned into a
+// RunError and handed to `on_error` instead of travelling further. Returns
+// true when `body` finished.
+template <typename Body, typename OnError>
+bool CatchRunError(Body&& body, OnError&& on_error) {
+  try {
+    body();
+    return true;
+  } catch (const RunError& error) {
+    on_error(error);
+  } catch (const std::bad_alloc&) {
+    on_error(RunError(kOutOfMemory));
+  } catch (const std::exception& error) {
+    on_error(RunError(kInternalError, error.what()));
+  }
+  return false;
+}
 
 }  // namespace kestrel

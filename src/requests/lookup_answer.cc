@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/response_data.h"
+#include "run/response_data.h"
 
 namespace kestrel {
 

@@ -2,11 +2,11 @@
 
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/log_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
 #include "requests/request_handlers.h"
+#include "run/log_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

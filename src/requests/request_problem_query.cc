@@ -3,15 +3,15 @@
 #include <string_view>
 #include <vector>
 
-#include "db/application_server_session.h"
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/request_file.h"
 #include "files/request_lines.h"
-#include "files/response_data.h"
-#include "files/trap.h"
+#include "requests/application_server_session.h"
 #include "requests/request_handlers.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

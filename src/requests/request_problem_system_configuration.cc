@@ -1,13 +1,13 @@
 #include <string>
 
-#include "db/ado_error_report.h"
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/log_file.h"
-#include "files/request_file.h"
 #include "files/request_lines.h"
-#include "files/response_data.h"
 #include "requests/request_handlers.h"
+#include "run/ado_error_report.h"
+#include "run/log_file.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
 
 namespace kestrel {

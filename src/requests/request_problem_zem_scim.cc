@@ -1,10 +1,10 @@
-#include "db/ado_error_report.h"
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/log_file.h"
-#include "files/request_file.h"
 #include "requests/lookup_answer.h"
 #include "requests/request_handlers.h"
+#include "run/ado_error_report.h"
+#include "run/log_file.h"
+#include "run/request_file.h"
 #include "run/run_state.h"
 
 namespace kestrel {

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "db/application_server_session.h"
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/request_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
+#include "requests/application_server_session.h"
 #include "requests/ticket_fields.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

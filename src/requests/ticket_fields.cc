@@ -2,7 +2,7 @@
 
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/request_file.h"
+#include "run/request_file.h"
 #include "run/run_state.h"
 
 namespace kestrel {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "db/backend.h"
-#include "files/request_file.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "run/request_file.h"
 #include "run/run_state.h"
 
 namespace {

@@ -23,9 +23,8 @@ using ::testing::Not;
 const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
 
 // scripts/demo.sh of the source tree this test was built from.
-std::string DemoScript() {
-  return (fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "demo.sh").string();
-}
+// (A build path, not __FILE__: a compiler cache may make that relative.)
+std::string DemoScript() { return (fs::path(KESTREL_SOURCE_DIR) / "scripts" / "demo.sh").string(); }
 
 class DemoScriptTest : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-#include "db/database_connection.h"
+#include "run/database_connection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

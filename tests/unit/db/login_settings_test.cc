@@ -1,4 +1,4 @@
-#include "db/login_settings.h"
+#include "run/login_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

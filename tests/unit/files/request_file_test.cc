@@ -1,4 +1,4 @@
-#include "files/request_file.h"
+#include "run/request_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include "files/error_report.h"
-#include "files/log_file.h"
-#include "files/response_data.h"
-#include "files/response_file.h"
+#include "run/error_report.h"
+#include "run/log_file.h"
+#include "run/response_data.h"
+#include "run/response_file.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {

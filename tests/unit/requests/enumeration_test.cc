@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/process_input.h"
-#include "files/response_file.h"
 #include "requests/handler_test_support.h"
 #include "requests/request_handlers.h"
+#include "run/response_file.h"
 #include "support/parameter_text.h"
 
 namespace kestrel::testing {

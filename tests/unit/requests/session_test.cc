@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/application_server_session.h"
+#include "requests/application_server_session.h"
 #include "requests/handler_test_support.h"
 #include "support/parameter_text.h"
 

@@ -1,9 +1,9 @@
-#include "run/main_routine.h"
+#include "main/main_routine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/login_settings.h"
+#include "run/login_settings.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {

@@ -1,9 +1,9 @@
-#include "db/ado_error_report.h"
+#include "run/ado_error_report.h"
 
 #include <string>
 
-#include "files/error_report.h"
-#include "files/log_file.h"
+#include "run/error_report.h"
+#include "run/log_file.h"
 #include "run/run_state.h"
 
 namespace kestrel {

@@ -6,12 +6,12 @@
 #include "db/backend_router.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"
+#include "main/main_routine.h"
 #include "platform/file_registry.h"
 #include "platform/posix/current_program.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/registry_file_path.h"
-#include "run/main_routine.h"
 #include "run/run_state.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
-#include "db/login_settings.h"
+#include "run/login_settings.h"
 
 
-#include "files/log_file.h"
-#include "files/trap.h"
+#include "run/log_file.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

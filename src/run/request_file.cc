@@ -1,11 +1,11 @@
-#include "files/request_file.h"
+#include "run/request_file.h"
 
 #include <memory>
 
-#include "files/log_file.h"
 #include "files/request_lines.h"
-#include "files/trap.h"
+#include "run/log_file.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

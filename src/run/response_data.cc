@@ -1,10 +1,10 @@
-#include "files/response_data.h"
+#include "run/response_data.h"
 
 #include <charconv>
 #include <string>
 
-#include "files/trap.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

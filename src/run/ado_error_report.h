@@ -20,7 +20,7 @@ bool RunTrappedWithAdoReport(RunState& state, std::string_view routine, Body&& b
 
 }  // namespace kestrel
 
-#include "files/trap.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

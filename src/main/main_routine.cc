@@ -1,21 +1,21 @@
-#include "run/main_routine.h"
+#include "main/main_routine.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/application_server_session.h"
-#include "db/database_connection.h"
-#include "db/login_settings.h"
 #include "dispatch/process_input.h"
 #include "dispatch/required_values.h"
-#include "files/error_report.h"
-#include "files/log_file.h"
-#include "files/request_file.h"
 #include "files/request_lines.h"
-#include "files/response_file.h"
-#include "files/trap.h"
+#include "requests/application_server_session.h"
+#include "run/database_connection.h"
+#include "run/error_report.h"
+#include "run/log_file.h"
+#include "run/login_settings.h"
+#include "run/request_file.h"
+#include "run/response_file.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

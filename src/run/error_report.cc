@@ -1,8 +1,8 @@
-#include "files/error_report.h"
+#include "run/error_report.h"
 
 #include <string>
 
-#include "files/response_data.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
 
 namespace kestrel {

@@ -1,9 +1,9 @@
-#include "db/database_connection.h"
+#include "run/database_connection.h"
 
-#include "files/log_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
+#include "run/log_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

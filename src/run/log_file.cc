@@ -1,8 +1,8 @@
-#include "files/log_file.h"
+#include "run/log_file.h"
 
-#include "files/trap.h"
 #include "platform/date_time.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -1,14 +1,14 @@
-#include "db/application_server_session.h"
+#include "requests/application_server_session.h"
 
 #include <string>
 
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/log_file.h"
-#include "files/request_file.h"
-#include "files/response_data.h"
-#include "files/trap.h"
+#include "run/log_file.h"
+#include "run/request_file.h"
+#include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

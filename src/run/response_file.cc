@@ -1,8 +1,8 @@
-#include "files/response_file.h"
+#include "run/response_file.h"
 
-#include "files/log_file.h"
-#include "files/trap.h"
+#include "run/log_file.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 
