@@ -1,5 +1,7 @@
 #include "run/log_file.h"
 
+#include <cstdlib>
+
 #include "platform/date_time.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -7,6 +9,8 @@
 namespace kestrel {
 
 std::string LogFilePath(const RunState& state) {
+  const char* named = std::getenv(kLogFileVariable);
+  if (named != nullptr && *named != '\0') return named;
   return state.ProgramDirectory() + state.services.program.separator + state.ProgramName() + ".log";
 }
 

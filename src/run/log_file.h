@@ -7,7 +7,12 @@ namespace kestrel {
 
 struct RunState;
 
-// The log file beside the executable: <ProgramDirectory>/<ProgramName>.log.
+// The environment variable that names another log file, for an installation
+// whose program directory is no place for a growing file.
+inline constexpr char kLogFileVariable[] = "KESTRELBATCH_LOG";
+
+// Where the run logs: $KESTRELBATCH_LOG when set and not empty, else the file
+// beside the executable, <ProgramDirectory>/<ProgramName>.log.
 std::string LogFilePath(const RunState& state);
 
 // Appends "<general date> - <message>" and CR LF to the log file in one write.

@@ -144,6 +144,27 @@ TEST_F(BatchOnSandboxTest, UnwritableLogPutsOneReportPerLostLineInTheResponse) {
   }
 }
 
+TEST_F(BatchOnSandboxTest, LogVariableMovesTheLogAwayFromTheExecutable) {
+  install.WriteRequest("req42", kEnumRequest);
+  const std::string log_folder = install.root() + "/var-log";
+  fs::create_directory(log_folder);
+  const std::string named_log = log_folder + "/batch.log";
+
+  install.Run({"req42", install.requests()}, {{"KESTRELBATCH_LOG", named_log}});
+  EXPECT_FALSE(fs::exists(install.LogPath()));
+  const std::vector<std::string> lines = SplitCrLf(ReadFileText(named_log));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.front(), HasSubstr(" - Kestrelbatch.exe started."));
+  EXPECT_THAT(lines.back(), HasSubstr(" - WriteOutputFile() called."));
+  EXPECT_THAT(install.Response("req42"), HasSubstr("REQUEST_RETURN_CODE|1|1|0\r\n"));
+
+  // Left empty, as unset, the log is beside the executable again.
+  fs::remove(named_log);
+  install.RunRequest("req42");
+  EXPECT_FALSE(fs::exists(named_log));
+  EXPECT_EQ(install.LogMessages().front(), "Kestrelbatch.exe started.");
+}
+
 TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
   install.WriteRequest("req42", kEnumRequest);
   fs::permissions(install.requests(), fs::perms::owner_read | fs::perms::owner_exec |

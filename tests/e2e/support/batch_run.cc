@@ -97,6 +97,8 @@ BatchInstall::BatchInstall() {
   // Point the registry at the file beside the copy even if the caller's
   // environment names another one.
   environment["KESTRELBATCH_REGISTRY"] = bin() + "/Kestrelbatch.reg";
+  // An empty value keeps the log beside the copy whatever the caller's says.
+  environment["KESTRELBATCH_LOG"] = "";
   environment["LC_ALL"] = "C.UTF-8";
 }
 
@@ -115,11 +117,11 @@ void BatchInstall::WriteRegistry(const std::string& user, const std::string& pas
       << "\"Server\"=\"" << server << "\"\r\n";
 }
 
-void BatchInstall::CreateSandboxDesk() {
+void BatchInstall::CreateSandboxDesk(const std::string& user_password) {
   const ProcessResult created = RunProcess(
       {KESTREL_SANDBOX_TOOL_PATH, "create", bin() + "/desk.sqlite"},
       {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
-       {"KESTREL_SANDBOX_USER_PASSWORD", kDeskUserPassword}});
+       {"KESTREL_SANDBOX_USER_PASSWORD", user_password}});
   if (created.exit_code != 0) throw std::runtime_error("desk not created: " + created.output);
   WriteRegistry(kDeskLogin, kDeskLoginPassword, "sandbox:desk.sqlite");
 }

@@ -34,8 +34,9 @@ class BatchInstall {
 
   // Writes the registry file beside the executable with these login values.
   void WriteRegistry(const std::string& user, const std::string& password, const std::string& server);
-  // Creates a seeded sandbox desk beside the executable and points the registry at it.
-  void CreateSandboxDesk();
+  // Creates a seeded sandbox desk beside the executable and points the registry
+  // at it; its desk users get `user_password`.
+  void CreateSandboxDesk(const std::string& user_password = kDeskUserPassword);
 
   // Writes <requests>/<name>.in from lines, each ended by CR LF.
   void WriteRequest(const std::string& name, const std::vector<std::string>& lines);

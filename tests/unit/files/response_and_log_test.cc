@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
 
 #include "run/error_report.h"
 #include "run/log_file.h"
@@ -76,6 +80,48 @@ TEST(WriteToLogFileTest, AppendsDatedLinesBesideTheExecutable) {
   EXPECT_EQ(run.files.files[TestRun::kLogPath],
             "3/14/2002 2:05:09 PM - Kestrelbatch.exe started.\r\n"
             "3/14/2002 2:05:09 PM - a | b - c\r\n");
+}
+
+// The log file variable set (or cleared, for nullopt) for one scope.
+class ScopedLogVariable {
+ public:
+  explicit ScopedLogVariable(const std::optional<std::string>& value) {
+    if (const char* old = getenv(kLogFileVariable)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedLogVariable() { Set(saved_); }
+  ScopedLogVariable(const ScopedLogVariable&) = delete;
+  ScopedLogVariable& operator=(const ScopedLogVariable&) = delete;
+
+ private:
+  static void Set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(kLogFileVariable, value->c_str(), 1);
+    } else {
+      unsetenv(kLogFileVariable);
+    }
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST(WriteToLogFileTest, VariableNamesTheLogFileUnlessUnsetOrEmpty) {
+  const struct {
+    std::optional<std::string> variable;
+    std::string log_path;
+  } cases[] = {
+      {std::nullopt, TestRun::kLogPath},
+      {"", TestRun::kLogPath},
+      {"/var/log/kestrelbatch/run.log", "/var/log/kestrelbatch/run.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable.value_or("(unset)"));
+    ScopedLogVariable scoped(c.variable);
+    TestRun run;
+    WriteToLogFile(run.state, "x");
+    EXPECT_EQ(LogFilePath(run.state), c.log_path);
+    EXPECT_EQ(run.files.files[c.log_path], "3/14/2002 2:05:09 PM - x\r\n");
+    EXPECT_EQ(run.files.files.size(), 1u);
+  }
 }
 
 TEST(WriteToLogFileTest, MidnightWritesTheDateAlone) {
