@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demonstration need on a
-# fresh Debian machine. Run as root (or through sudo). Safe to run again.
+# Installs everything the build, the tests, the manual pages, the package and
+# the demonstration need on a fresh Debian machine (a server that only runs
+# Kestrelbatch needs scripts/install-runtime-deps.sh). Run as root (or through sudo). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   unixodbc unixodbc-dev tdsodbc freetds-bin
   libsqlite3-dev sqlite3
   python3
+  scdoc dpkg-dev binutils
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   time
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build (warnings are errors)
-# with the unit, integration, end-to-end and dialog tests; the unit and
+# with the unit, integration, end-to-end and dialog tests; the Debian package,
+# unpacked and run from a scratch root; the unit and
 # end-to-end tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # and the fuzzers for a bounded time. Installs what it needs first.
 set -euo pipefail
@@ -16,6 +17,9 @@ echo "== main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest -j"$jobs" --timeout 600)
+
+echo "== Debian package (Release build, unpacked and run outside the build tree)"
+tests/package/package_test.sh build-package
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_WERROR=ON \
