@@ -63,7 +63,7 @@ for path in "${expected[@]}"; do
 done
 outside=$(grep -v -e '^/$' -e '^/opt/$' -e '^/opt/kestrelbatch/' <<<"$listing" || true)
 [ -z "$outside" ] || fail "installed outside /opt/kestrelbatch: $outside"
-unwanted=$(grep -E '_tests?$|/tests/|\.key$|\.scd$|\.reg$|\.log$|\.sqlite' <<<"$listing" || true)
+unwanted=$(grep -E '_tests?$|/tests/|\.key$|\.scd$|\.reg$|\.log$|\.sqlite|design\.md' <<<"$listing" || true)
 [ -z "$unwanted" ] || fail "test, build or machine files in the package: $unwanted"
 
 root=$(mktemp -d)
