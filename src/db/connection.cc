@@ -1,34 +1,23 @@
 #include "db/connection.h"
 
+#include "db/execution.h"
 #include "platform/run_error.h"
 
 namespace kestrel::db {
 
-// Reads a back end's row stream and reports its failures as the connection's
-// own, like a failing call.
-class Connection::FailureReportingStream : public RowStream {
- public:
-  FailureReportingStream(Connection& connection, std::unique_ptr<RowStream> rows)
-      : connection_(connection), rows_(std::move(rows)) {}
+Connection::~Connection() {
+  if (open_) open_->Abandon();
+}
 
-  bool Next(std::vector<DbValue>& row) override {
-    try {
-      return rows_->Next(row);
-    } catch (const DatabaseFailure& failure) {
-      connection_.Fail(failure.records());
-    }
-  }
-
- private:
-  Connection& connection_;
-  std::unique_ptr<RowStream> rows_;
-};
-
-void Connection::Fail(std::vector<DbError> records) {
+void Connection::Record(std::vector<DbError> records) {
   if (records.empty()) {
     records.push_back(DbError{kHresultFail, "Unspecified error", "", "HY000", 0});
   }
   errors_ = std::move(records);
+}
+
+void Connection::Fail(std::vector<DbError> records) {
+  Record(std::move(records));
   throw RunError(errors_.front().number, errors_.front().description);
 }
 
@@ -40,25 +29,15 @@ void Connection::Open(const ConnectionString& connection_string) {
   }
 }
 
-std::vector<ResultSet> Connection::Execute(const std::string& procedure,
-                                           std::vector<Parameter>& parameters) {
+std::shared_ptr<Execution> Connection::Execute(const std::string& procedure,
+                                               std::vector<Parameter> parameters) {
   if (!backend_) {
     // Raised by the connection object itself: the collection stays as it was.
     throw RunError(kHresultClosedConnection,
                    "Operation is not allowed when the object is closed.");
   }
-  std::vector<ResultSet> sets;
-  try {
-    sets = backend_->Execute(procedure, parameters);
-  } catch (const DatabaseFailure& failure) {
-    Fail(failure.records());
-  }
-  for (ResultSet& set : sets) {
-    if (set.stream) {
-      set.stream = std::make_unique<FailureReportingStream>(*this, std::move(set.stream));
-    }
-  }
-  return sets;
+  if (open_) open_->ReadRest();
+  return std::make_shared<Execution>(*this, *backend_, procedure, std::move(parameters));
 }
 
 }  // namespace kestrel::db

@@ -1,6 +1,7 @@
 #include "db/record_set.h"
 
 #include "db/db_error.h"
+#include "db/execution.h"
 #include "platform/run_error.h"
 
 namespace kestrel::db {
@@ -25,61 +26,42 @@ namespace {
 
 }  // namespace
 
-RecordSet::RecordSet(std::vector<ResultSet> result_sets) : sets_(std::move(result_sets)) {
-  if (IsOpen()) ReadRow();
-}
+RecordSet::RecordSet(std::shared_ptr<Execution> execution) : execution_(std::move(execution)) {}
 
-const ResultSet& RecordSet::Current() const {
+bool RecordSet::IsOpen() const { return execution_ && execution_->HasResultSet(); }
+
+Execution& RecordSet::Open() const {
   if (!IsOpen()) ThrowClosed();
-  return sets_[current_];
+  return *execution_;
 }
 
-void RecordSet::ReadRow() {
-  ResultSet& set = sets_[current_];
-  has_row_ = false;
-  if (next_buffered_ < set.rows.size()) {
-    // Moved out: a row left behind is never read again.
-    row_ = std::move(set.rows[next_buffered_++]);
-    has_row_ = true;
-  } else if (set.stream) {
-    has_row_ = set.stream->Next(row_);
-    if (!has_row_) set.stream.reset();  // done: the back end lets go of it
-  }
-}
+bool RecordSet::Eof() const { return !Open().HasRow(); }
 
-bool RecordSet::Eof() const {
-  if (!IsOpen()) ThrowClosed();
-  return !has_row_;
-}
-
-int RecordSet::FieldCount() const { return static_cast<int>(Current().column_names.size()); }
+int RecordSet::FieldCount() const { return static_cast<int>(Open().ColumnNames().size()); }
 
 const DbValue& RecordSet::Field(int16_t index) const {
-  const ResultSet& set = Current();
-  if (index < 0 || static_cast<size_t>(index) >= set.column_names.size()) ThrowItemNotFound();
-  if (!has_row_) ThrowNoCurrentRecord();
-  if (static_cast<size_t>(index) >= row_.size()) ThrowItemNotFound();
-  return row_[static_cast<size_t>(index)];
+  const Execution& execution = Open();
+  if (index < 0 || static_cast<size_t>(index) >= execution.ColumnNames().size()) {
+    ThrowItemNotFound();
+  }
+  if (!execution.HasRow()) ThrowNoCurrentRecord();
+  if (static_cast<size_t>(index) >= execution.Row().size()) ThrowItemNotFound();
+  return execution.Row()[static_cast<size_t>(index)];
 }
 
 const std::string& RecordSet::FieldName(int index) const {
-  const ResultSet& set = Current();
-  if (index < 0 || static_cast<size_t>(index) >= set.column_names.size()) ThrowItemNotFound();
-  return set.column_names[static_cast<size_t>(index)];
+  const Execution& execution = Open();
+  if (index < 0 || static_cast<size_t>(index) >= execution.ColumnNames().size()) {
+    ThrowItemNotFound();
+  }
+  return execution.ColumnNames()[static_cast<size_t>(index)];
 }
 
 void RecordSet::MoveNext() {
   if (Eof()) ThrowNoCurrentRecord();
-  ReadRow();
+  execution_->MoveNext();
 }
 
-void RecordSet::NextRecordSet() {
-  if (!IsOpen()) ThrowClosed();
-  sets_[current_] = ResultSet{};  // its rows and stream are let go
-  ++current_;
-  next_buffered_ = 0;
-  has_row_ = false;
-  if (IsOpen()) ReadRow();
-}
+void RecordSet::NextRecordSet() { Open().NextResultSet(); }
 
 }  // namespace kestrel::db

@@ -1,23 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "db/backend.h"
+#include "db/db_value.h"
 
 namespace kestrel::db {
 
+class Execution;
+
 // The result sets of one execution, read forward. A record set with no result
-// set behind it is closed: every read of it throws, as a closed record set does.
-// Only the current row is held by the record set itself: rows already passed
-// are released, and a streamed result set reads each row as it is reached.
+// set behind it is closed: every read of it throws, as a closed record set
+// does. Only the current row is held: rows already passed are let go, and a
+// back end that reads as it goes reads each row when it is reached (see
+// Execution). A failure while reading replaces the connection's error
+// collection and throws RunError; the record set is closed from then on.
 class RecordSet {
  public:
   RecordSet() = default;
-  explicit RecordSet(std::vector<ResultSet> result_sets);
+  explicit RecordSet(std::shared_ptr<Execution> execution);
 
-  bool IsOpen() const { return current_ < sets_.size(); }
+  bool IsOpen() const;
 
   // True when no current row is left. Throws RunError on a closed record set.
   bool Eof() const;
@@ -32,15 +36,10 @@ class RecordSet {
   void NextRecordSet();
 
  private:
-  const ResultSet& Current() const;
-  // Makes the next row of the current result set the current row, if any.
-  void ReadRow();
+  // The execution, once it is known to be at a result set.
+  Execution& Open() const;
 
-  std::vector<ResultSet> sets_;
-  size_t current_ = 0;
-  size_t next_buffered_ = 0;  // of the current set's buffered rows
-  std::vector<DbValue> row_;
-  bool has_row_ = false;
+  std::shared_ptr<Execution> execution_;
 };
 
 }  // namespace kestrel::db

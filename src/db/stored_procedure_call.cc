@@ -38,11 +38,15 @@ void StoredProcedureCall::AddTextOutput(int32_t size) {
 }
 
 RecordSet StoredProcedureCall::Execute() {
-  return RecordSet(connection_.Execute(procedure_, parameters_));
+  execution_.reset();  // an earlier execution of this call is over
+  execution_ = connection_.Execute(procedure_, parameters_);
+  return RecordSet(execution_);
 }
 
-const DbValue& StoredProcedureCall::Output(std::string_view name) const {
-  for (const Parameter& p : parameters_) {
+const DbValue& StoredProcedureCall::Output(std::string_view name) {
+  const std::vector<Parameter>& parameters =
+      execution_ ? execution_->FinishedParameters() : parameters_;
+  for (const Parameter& p : parameters) {
     if (p.direction == Direction::kOutput && p.name == name) return p.value;
   }
   throw RunError(kHresultItemNotFound,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.h"
+#include "db/execution.h"
 #include "db/parameter.h"
 #include "db/record_set.h"
 
@@ -31,11 +33,14 @@ class StoredProcedureCall {
   void AddIntegerOutput();                                 // adInteger, size 4
   void AddTextOutput(int32_t size);                        // adVarChar
 
-  // Executes the call; every failure throws RunError (see Connection).
+  // Executes the call; every failure throws RunError (see Connection). The
+  // record set reads the rows as the back end delivers them.
   RecordSet Execute();
 
-  // The value of output `name` ("out1", ...) after execution.
-  const DbValue& Output(std::string_view name) const;
+  // The value of output `name` ("out1", ...) after execution. Outputs come
+  // after the last result set: what is left of the results is read first
+  // (into memory, where the record set still finds it). Throws RunError.
+  const DbValue& Output(std::string_view name);
 
   const std::vector<Parameter>& parameters() const { return parameters_; }
 
@@ -45,6 +50,7 @@ class StoredProcedureCall {
   Connection& connection_;
   std::string procedure_;
   std::vector<Parameter> parameters_;
+  std::shared_ptr<Execution> execution_;  // the latest execution, shared with its record set
   int inputs_ = 0;
   int outputs_ = 0;
 };

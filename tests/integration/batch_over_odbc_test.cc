@@ -38,7 +38,14 @@ constexpr char kScenario[] = R"({
        "procedure": "_GetObjectPath", "line": 9}]},
     "_GetCustomerID": {
       "result_sets": [{"columns": [{"name": "found", "type": "int"}], "rows": [[1]]}],
-      "outputs": [" CUST-77 "]}
+      "outputs": [" CUST-77 "]},
+    "_ZEMAutoConnect": {"outputs": [5, 0]},
+    "_ZEMProblemList": {
+      "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20},
+                                   {"name": "Severity", "type": "int"}],
+                       "generate": {"count": 2, "row": ["P-{n}", "{n}"]},
+                       "error": {"number": 1205, "state": 51, "class": 13,
+                                 "message": "Transaction was deadlocked."}}]}
   }
 })";
 
@@ -231,6 +238,25 @@ TEST_F(BatchOverOdbcTest, CustomerIdIsReadAfterTheRecordSetBeforeIt) {
   ASSERT_THAT(RpcNames(), ElementsAre("_GetCustomerID"));
   EXPECT_THAT(Signature(Rpcs()[0]),
               ElementsAre("varchar(4) in \"0001\"", "int(4) in 1234", "varchar(255) out null"));
+}
+
+// A server error after some ticket rows: the response keeps the success
+// lines and the rows read before it, then the trapped error; the session is
+// still given back at the end.
+TEST_F(BatchOverOdbcTest, TicketQueryKeepsTheRowsReadBeforeAServerErrorAfterThem) {
+  const std::string response = Run(RequestLines("REQUEST_QUERY", {"REQUEST_SYSTEM|1|1|SAP"}));
+
+  EXPECT_EQ(response,
+            "REQUEST_RETURN_CODE|1|1|0\r\n"
+            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-1\r\n"
+            "REQUEST_SEVERITY|1|1|1\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-2\r\n"
+            "REQUEST_SEVERITY|1|1|2\r\n"
+            "REQUEST_RETURN_CODE|1|1|-2147217900\r\n"
+            "REQUEST_ERROR_MSG|1|1|Transaction was deadlocked.\r\n"
+            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
+  EXPECT_THAT(RpcNames(), ElementsAre("_ZEMAutoConnect", "_ZEMProblemList", "_ZEMConnect"));
 }
 
 }  // namespace

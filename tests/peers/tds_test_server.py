@@ -22,6 +22,19 @@ requests, which it answers from a JSON scenario file:
   }
 }
 
+A result set may also hold, beside or instead of "rows":
+      "generate": {"count": 100000, "row": ["P-{n}", "{n}", "fixed text"]}
+  which appends `count` rows made from the template, "{n}" in a value standing
+  for the row's number (1, 2, ...; an int column takes the text as a number);
+  such rows are sent as they are made, so a large answer costs the server no
+  memory;
+      "error": {"number": 1205, "message": "...", ...}
+  an error token (fields as in "errors") sent right after the set's rows, its
+  DONE marked as failed, as a statement that fails after some rows does;
+      "drop_after_rows": 3
+  the server sends the set's columns and its first 3 rows, then closes the
+  connection in the middle of the set.
+
 Column types: int, bigint, varchar, nvarchar, datetime ("YYYY-MM-DDTHH:MM:SS"),
 float. Output values take the type the client declared for the parameter.
 An unknown procedure gets error 2812. Every login, SQL batch and RPC is
@@ -31,6 +44,7 @@ The server stops after --max-seconds and on SIGTERM.
 
 import argparse
 import datetime
+import itertools
 import json
 import os
 import signal
@@ -140,6 +154,50 @@ def us_varchar(text):
 
 def token_with_length(token, body):
     return bytes([token]) + struct.pack("<H", len(body)) + body
+
+
+class Dropped(Exception):
+    """The scenario closes the connection here."""
+
+
+class PacketWriter:
+    """Sends one reply as it is built: full packets go out at once, the rest
+    with the end-of-message flag on finish()."""
+
+    def __init__(self, session, ptype):
+        self.session = session
+        self.ptype = ptype
+        self.pending = bytearray()
+        self.number = 0
+
+    def write(self, data):
+        self.pending += data
+        room = PACKET_SIZE - 8
+        if len(self.pending) >= 16 * room:
+            whole = len(self.pending) // room * room
+            if whole == len(self.pending):
+                whole -= room  # keep something for the final packet
+            self.flush(whole)
+
+    def flush(self, size=None):
+        """Sends the first `size` pending bytes (all of them) as full packets."""
+        size = len(self.pending) if size is None else size
+        room = PACKET_SIZE - 8
+        out = bytearray()
+        for start in range(0, size, room):
+            piece = self.pending[start:start + room]
+            self.number += 1
+            out += struct.pack(">BBHHBB", self.ptype, 0, len(piece) + 8, 0, self.number % 256, 0)
+            out += piece
+        self.session.sock.sendall(out)
+        del self.pending[:size]
+
+    def finish(self):
+        self.number += 1
+        piece = bytes(self.pending)
+        header = struct.pack(">BBHHBB", self.ptype, 0x01, len(piece) + 8, 0, self.number % 256, 0)
+        self.session.sock.sendall(header + piece)
+        self.pending = bytearray()
 
 
 class Session:
@@ -426,17 +484,62 @@ class Session:
             return struct.pack("<H", len(raw)) + raw
         raise ValueError("unsupported value type " + kind)
 
-    def result_set(self, result):
+    def encode_row(self, columns, row):
+        out = bytearray([TOK_ROW])
+        for column, value in zip(columns, row):
+            out += self.encode_value(column["type"], value)
+        return out
+
+    def generated_rows(self, columns, generate):
+        """The encoded rows of a "generate" template; values without "{n}"
+        are encoded once."""
+        parts = []
+        for column, value in zip(columns, generate["row"]):
+            if isinstance(value, str) and "{n}" in value:
+                parts.append((column["type"], value))
+            else:
+                parts.append(self.encode_value(column["type"], value))
+        for n in range(1, generate["count"] + 1):
+            out = bytearray([TOK_ROW])
+            for part in parts:
+                if isinstance(part, tuple):
+                    kind, template = part
+                    text = template.replace("{n}", str(n))
+                    out += self.encode_value(kind, int(text) if kind in ("int", "bigint") else text)
+                else:
+                    out += part
+            yield out
+
+    def write_result_set(self, writer, result):
         columns = result["columns"]
         out = bytes([TOK_COLMETADATA]) + struct.pack("<H", len(columns))
         for column in columns:
             out += self.user_type() + struct.pack("<H", 0x0001)  # nullable
             out += self.column_type_info(column) + b_varchar(column["name"])
-        for row in result.get("rows", []):
-            out += bytes([TOK_ROW])
-            for column, value in zip(columns, row):
-                out += self.encode_value(column["type"], value)
-        return out + self.done(TOK_DONEINPROC, DONE_MORE | DONE_COUNT, len(result.get("rows", [])))
+        writer.write(out)
+        rows = (self.encode_row(columns, row) for row in result.get("rows", []))
+        if "generate" in result:
+            rows = itertools.chain(rows, self.generated_rows(columns, result["generate"]))
+        drop_after = result.get("drop_after_rows")
+        count = 0
+        for row in rows:
+            if count == drop_after:
+                break
+            writer.write(row)
+            count += 1
+        if drop_after is not None:
+            writer.flush()  # what was made so far reaches the client, then the line goes dead
+            raise Dropped()
+        status = DONE_MORE | DONE_COUNT
+        if "error" in result:
+            writer.write(self.error_token(result["error"], ""))
+            status |= DONE_ERROR
+        writer.write(self.done(TOK_DONEINPROC, status, count))
+
+    def error_token(self, err, procedure):
+        return self.error(err.get("number", 50000), err.get("state", 1), err.get("class", 16),
+                          err.get("message", ""), err.get("server", SERVER_NAME),
+                          err.get("procedure", procedure), err.get("line", 1))
 
     def return_value(self, ordinal, param, value):
         info = param["_info"]
@@ -473,14 +576,16 @@ class Session:
         if behaviour == "silent":
             self.wait_silently()
             return False
+        writer = PacketWriter(self, PKT_REPLY)
+        try:
+            for result in proc.get("result_sets", []):
+                self.write_result_set(writer, result)
+        except Dropped:
+            return False
         reply = b""
-        for result in proc.get("result_sets", []):
-            reply += self.result_set(result)
         errors = proc.get("errors", [])
         for err in errors:
-            reply += self.error(err.get("number", 50000), err.get("state", 1), err.get("class", 16),
-                                err.get("message", ""), err.get("server", SERVER_NAME),
-                                err.get("procedure", name), err.get("line", 1))
+            reply += self.error_token(err, name)
         reply += bytes([TOK_RETURNSTATUS]) + struct.pack("<i", proc.get("return_status", 0))
         outputs = list(proc.get("outputs", []))
         ordinal = 0
@@ -490,7 +595,8 @@ class Session:
                 ordinal += 1
                 reply += self.return_value(index, param, value)
         status = DONE_ERROR if errors else DONE_FINAL
-        self.send_message(PKT_REPLY, reply + self.done(TOK_DONEPROC, status))
+        writer.write(reply + self.done(TOK_DONEPROC, status))
+        writer.finish()
         return True
 
     def wait_silently(self):

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "db/odbc/bound_parameters.h"
@@ -43,26 +44,28 @@ class OdbcBackend final : public Backend {
     Require(result, connection_, "Connecting");
   }
 
-  std::vector<ResultSet> Execute(const std::string& procedure,
-                                 std::vector<Parameter>& parameters) override {
+  std::unique_ptr<Results> Execute(const std::string& procedure,
+                                   std::vector<Parameter>& parameters) override {
     std::string call = CallEscapeText(procedure, parameters.size());
     CheckDeclaredSizes(parameters);
 
-    OdbcHandle statement(HandleKind::kStatement, &connection_);
-    Require(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+    auto statement = std::make_unique<OdbcHandle>(HandleKind::kStatement, &connection_);
+    Require(SQLSetStmtAttr(statement->get(), SQL_ATTR_QUERY_TIMEOUT,
                            IntegerAttribute(kQueryTimeoutSeconds), 0),
-            statement, "Setting the query timeout");
-    BoundParameters bound(statement, parameters);
+            *statement, "Setting the query timeout");
+    // Rows are read as the handler asks for them, straight off the wire.
+    Require(SQLSetStmtAttr(statement->get(), SQL_ATTR_CURSOR_TYPE,
+                           IntegerAttribute(SQL_CURSOR_FORWARD_ONLY), 0),
+            *statement, "Setting the cursor type");
+    auto bound = std::make_unique<BoundParameters>(*statement, parameters);
 
-    const SQLRETURN result = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(call.data()),
+    const SQLRETURN result = SQLExecDirect(statement->get(),
+                                           reinterpret_cast<SQLCHAR*>(call.data()),
                                            static_cast<SQLINTEGER>(call.size()));
-    std::vector<ResultSet> sets;
-    if (result != SQL_NO_DATA) {  // SQL_NO_DATA: the call ran and produced no result
-      Require(result, statement, "Executing the procedure");
-      sets = ReadAllResults(statement);
-    }
-    bound.StoreOutputs(parameters);
-    return sets;
+    // SQL_NO_DATA: the call ran and produced no result.
+    if (result != SQL_NO_DATA) Require(result, *statement, "Executing the procedure");
+    return ReadResults(std::move(statement), std::move(bound), parameters,
+                       result != SQL_NO_DATA);
   }
 
  private:

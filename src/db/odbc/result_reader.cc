@@ -3,6 +3,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "db/odbc/odbc_diagnostics.h"
@@ -124,9 +126,9 @@ DbValue ReadColumn(const OdbcHandle& statement, SQLUSMALLINT column, SQLSMALLINT
   return DbNull{};
 }
 
-ResultSet ReadResultSet(const OdbcHandle& statement, SQLSMALLINT column_count) {
-  ResultSet set;
-  std::vector<SQLSMALLINT> types;
+// The names and SQL types of the current result's columns.
+void DescribeColumns(const OdbcHandle& statement, SQLSMALLINT column_count,
+                     std::vector<std::string>& names, std::vector<SQLSMALLINT>& types) {
   for (SQLUSMALLINT column = 1; column <= column_count; ++column) {
     std::string name(256, '\0');
     SQLSMALLINT name_length = 0;
@@ -146,37 +148,130 @@ ResultSet ReadResultSet(const OdbcHandle& statement, SQLSMALLINT column_count) {
       describe();
     }
     name.resize(static_cast<size_t>(name_length));
-    set.column_names.push_back(std::move(name));
+    names.push_back(std::move(name));
     types.push_back(type);
   }
+}
 
-  for (;;) {
-    const SQLRETURN result = SQLFetch(statement.get());
-    if (result == SQL_NO_DATA) break;
-    Require(result, statement, "Fetching a row");
-    std::vector<DbValue> row;
-    row.reserve(types.size());
-    for (SQLUSMALLINT column = 1; column <= column_count; ++column) {
-      row.push_back(ReadColumn(statement, column, types[column - 1]));
+class StatementResults;
+
+// The rows of the result set the statement is at, fetched one by one.
+class StatementRows final : public RowStream {
+ public:
+  StatementRows(StatementResults& results, const OdbcHandle& statement,
+                std::vector<SQLSMALLINT> types)
+      : results_(results), statement_(statement), types_(std::move(types)) {}
+
+  bool Next(std::vector<DbValue>& row) override;
+
+ private:
+  StatementResults& results_;
+  const OdbcHandle& statement_;
+  std::vector<SQLSMALLINT> types_;
+  bool done_ = false;
+};
+
+// The results of an executed statement, read as they are asked for. It owns
+// the statement and the parameter buffers the driver fills at the end.
+class StatementResults final : public Results {
+ public:
+  StatementResults(std::unique_ptr<OdbcHandle> statement, std::unique_ptr<BoundParameters> bound,
+                   std::vector<Parameter>& parameters, bool has_results)
+      : bound_(std::move(bound)), statement_(std::move(statement)), parameters_(parameters) {
+    if (has_results) {
+      SkipToResultSet();
+    } else {
+      End();
     }
-    set.rows.push_back(std::move(row));
   }
-  return set;
+
+  std::optional<ResultSet> NextResultSet() override {
+    if (position_ == Position::kReading) LeaveResultSet();  // the unread rows are skipped
+    if (position_ == Position::kEnd) return std::nullopt;
+    position_ = Position::kReading;
+    ResultSet set;
+    std::vector<SQLSMALLINT> types;
+    DescribeColumns(*statement_, column_count_, set.column_names, types);
+    set.rows = std::make_unique<StatementRows>(*this, *statement_, std::move(types));
+    return set;
+  }
+
+  // Moves past the result set being read: to the next one with columns or to
+  // the end. An error the server sent after the rows is reported here.
+  void LeaveResultSet() {
+    position_ = Position::kEnd;  // until known otherwise: nothing is read after a failure
+    const SQLRETURN result = SQLMoreResults(statement_->get());
+    if (result == SQL_NO_DATA) {
+      End();
+      return;
+    }
+    Require(result, *statement_, "Moving to the next result");
+    SkipToResultSet();
+  }
+
+ private:
+  enum class Position { kAtResultSet, kReading, kEnd };
+
+  // From the result the statement is at, skips results without columns (row
+  // counts) up to a result set or the end.
+  void SkipToResultSet() {
+    for (;;) {
+      SQLSMALLINT column_count = 0;
+      Require(SQLNumResultCols(statement_->get(), &column_count), *statement_,
+              "Reading a result");
+      if (column_count > 0) {
+        column_count_ = column_count;
+        position_ = Position::kAtResultSet;
+        return;
+      }
+      const SQLRETURN result = SQLMoreResults(statement_->get());
+      if (result == SQL_NO_DATA) break;
+      Require(result, *statement_, "Moving to the next result");
+    }
+    End();
+  }
+
+  // Past the last result the driver has filled the outputs.
+  void End() {
+    position_ = Position::kEnd;
+    bound_->StoreOutputs(parameters_);
+  }
+
+  // Declared before the statement: the driver may write into the buffers
+  // until the statement is freed.
+  std::unique_ptr<BoundParameters> bound_;
+  std::unique_ptr<OdbcHandle> statement_;
+  std::vector<Parameter>& parameters_;
+  Position position_ = Position::kEnd;
+  SQLSMALLINT column_count_ = 0;
+};
+
+bool StatementRows::Next(std::vector<DbValue>& row) {
+  if (done_) return false;
+  const SQLRETURN result = SQLFetch(statement_.get());
+  if (result == SQL_NO_DATA) {
+    done_ = true;
+    results_.LeaveResultSet();  // the end is confirmed before it is reported
+    return false;
+  }
+  if (!SQL_SUCCEEDED(result)) {
+    done_ = true;
+    ThrowDiagnostics(statement_, "Fetching a row");
+  }
+  row.resize(types_.size());
+  for (SQLUSMALLINT column = 1; column <= types_.size(); ++column) {
+    row[column - 1] = ReadColumn(statement_, column, types_[column - 1]);
+  }
+  return true;
 }
 
 }  // namespace
 
-std::vector<ResultSet> ReadAllResults(const OdbcHandle& statement) {
-  std::vector<ResultSet> sets;
-  for (;;) {
-    SQLSMALLINT column_count = 0;
-    Require(SQLNumResultCols(statement.get(), &column_count), statement, "Reading a result");
-    if (column_count > 0) sets.push_back(ReadResultSet(statement, column_count));
-    const SQLRETURN result = SQLMoreResults(statement.get());
-    if (result == SQL_NO_DATA) break;
-    Require(result, statement, "Moving to the next result");
-  }
-  return sets;
+std::unique_ptr<Results> ReadResults(std::unique_ptr<OdbcHandle> statement,
+                                     std::unique_ptr<BoundParameters> bound,
+                                     std::vector<Parameter>& parameters, bool has_results) {
+  return std::make_unique<StatementResults>(std::move(statement), std::move(bound), parameters,
+                                            has_results);
 }
 
 }  // namespace kestrel::db::odbc

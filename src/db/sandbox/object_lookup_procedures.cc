@@ -30,9 +30,10 @@ std::vector<ResultSet> GetCustomerId(DeskFile& desk, ProcedureCall& call) {
                    "LEFT JOIN customers c ON c.customer_id = o.customer_id "
                    "WHERE o.object_cid = ?1 AND o.object_id = ?2");
   BindObject(object, call);
-  ResultSet set = ReadResultSet(object);
-  call.SetOutput(2, set.rows.empty() ? DbValue(std::string()) : set.rows.front()[3]);
-  return OneResultSet(std::move(set));
+  std::vector<std::string> names = ColumnNames(object);
+  std::vector<std::vector<DbValue>> rows = ReadRows(object);
+  call.SetOutput(2, rows.empty() ? DbValue(std::string()) : rows.front()[3]);
+  return OneResultSet(BufferedResultSet(std::move(names), std::move(rows)));
 }
 
 std::vector<ResultSet> GetObjectPath(DeskFile& desk, ProcedureCall& call) {

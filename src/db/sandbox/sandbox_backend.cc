@@ -16,8 +16,8 @@ class SandboxBackend : public Backend {
  public:
   explicit SandboxBackend(std::unique_ptr<DeskFile> desk) : desk_(std::move(desk)) {}
 
-  std::vector<ResultSet> Execute(const std::string& procedure,
-                                 std::vector<Parameter>& parameters) override {
+  std::unique_ptr<Results> Execute(const std::string& procedure,
+                                   std::vector<Parameter>& parameters) override {
     CheckDeclaredSizes(parameters);
     const ProcedureDefinition* definition = FindProcedure(procedure, parameters.size());
     if (!definition) ThrowUnknownProcedure(procedure);
@@ -29,7 +29,7 @@ class SandboxBackend : public Backend {
       ThrowDeskFailure(failure.code(), failure.what());
     }
     ReturnOutputs(call, parameters);
-    return result_sets;
+    return CompleteResults(std::move(result_sets));
   }
 
  private:

@@ -94,16 +94,27 @@ std::string_view Statement::TextView(int index) const {
                           static_cast<size_t>(sqlite3_column_bytes(statement_, index)));
 }
 
-ResultSet ReadResultSet(Statement& statement) {
-  ResultSet set;
+std::vector<std::string> ColumnNames(const Statement& statement) {
+  std::vector<std::string> names;
   const int columns = statement.ColumnCount();
-  for (int i = 0; i < columns; ++i) set.column_names.push_back(statement.ColumnName(i));
+  for (int i = 0; i < columns; ++i) names.push_back(statement.ColumnName(i));
+  return names;
+}
+
+std::vector<std::vector<DbValue>> ReadRows(Statement& statement) {
+  std::vector<std::vector<DbValue>> rows;
+  const int columns = statement.ColumnCount();
   while (statement.Step()) {
     std::vector<DbValue> row(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i) statement.ReadValue(i, row[static_cast<size_t>(i)]);
-    set.rows.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
-  return set;
+  return rows;
+}
+
+ResultSet ReadResultSet(Statement& statement) {
+  std::vector<std::string> names = ColumnNames(statement);
+  return BufferedResultSet(std::move(names), ReadRows(statement));
 }
 
 }  // namespace kestrel::db::sandbox

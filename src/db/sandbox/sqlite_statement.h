@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/backend.h"
 #include "db/db_value.h"
@@ -49,8 +50,12 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
+// The statement's column names.
+std::vector<std::string> ColumnNames(const Statement& statement);
+// Steps the statement to its end, collecting its rows.
+std::vector<std::vector<DbValue>> ReadRows(Statement& statement);
 // Steps the statement to its end, collecting its column names and rows: the
-// one result set of a procedure that answers with rows.
+// one result set of a procedure that answers with a few rows.
 ResultSet ReadResultSet(Statement& statement);
 
 }  // namespace kestrel::db::sandbox

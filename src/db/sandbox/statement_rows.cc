@@ -17,8 +17,10 @@ class StatementRows : public RowStream {
         date_columns_(std::move(date_columns)) {}
 
   bool Next(std::vector<DbValue>& row) override {
+    if (done_) return false;  // stepping a finished statement would run it again
     try {
-      if (!statement_->Step()) return false;
+      done_ = !statement_->Step();
+      if (done_) return false;
     } catch (const DeskFileError& failure) {
       ThrowDeskFailure(failure.code(), failure.what());
     }
@@ -44,15 +46,15 @@ class StatementRows : public RowStream {
   std::unique_ptr<Statement> statement_;
   int columns_;
   std::vector<int> date_columns_;
+  bool done_ = false;
 };
 
 }  // namespace
 
 ResultSet StreamResultSet(std::unique_ptr<Statement> statement, std::vector<int> date_columns) {
   ResultSet set;
-  const int columns = statement->ColumnCount();
-  for (int i = 0; i < columns; ++i) set.column_names.push_back(statement->ColumnName(i));
-  set.stream = std::make_unique<StatementRows>(std::move(statement), std::move(date_columns));
+  set.column_names = ColumnNames(*statement);
+  set.rows = std::make_unique<StatementRows>(std::move(statement), std::move(date_columns));
   return set;
 }
 

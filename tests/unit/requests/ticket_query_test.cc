@@ -205,6 +205,24 @@ TEST(RequestProblemQueryTest, KeepsTheLinesOfRowsReadBeforeAFailure) {
   EXPECT_THAT(run.LogMessages(), IsEmpty());
 }
 
+// A server error sent after some rows: the rows read before it stay answered.
+TEST(RequestProblemQueryTest, KeepsTheRowsReadBeforeAServerErrorAfterThem) {
+  TicketRun run;
+  run.database.AddAnswer("_ZEMAutoConnect", Session(5));
+  ScriptedRows tickets = Rows({"ProblemID"}, {{std::string("P-1")}, {std::string("P-2")}});
+  tickets.failure_after_rows = {kRaised};
+  run.database.AddAnswer("_ZEMProblemList", ResultSets({tickets}));
+
+  RequestProblemQuery(run.state);
+
+  EXPECT_THAT(run.Output(),
+              ElementsAreArray(Concat(Concat(kFound, {"REQUEST_PROBLEM_ID|1|1|P-1",
+                                                      "REQUEST_PROBLEM_ID|1|1|P-2"}),
+                                      ErrorLines(kRaised.number, kRaised.description,
+                                                 "RequestProblemQuery"))));
+  EXPECT_EQ(run.state.DbConnection->Errors(), std::vector<db::DbError>{kRaised});
+}
+
 struct ErrorCase {
   const char* name;
   std::string object_id;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "db/execution.h"
 #include "platform/run_error.h"
 #include "sandbox/sandbox_desk_fixture.h"
 
@@ -85,22 +86,23 @@ TEST_F(SandboxFailureTest, WideTextCountsCharactersNotBytes) {
   // Three euro signs are nine bytes but three characters: they fit size 3.
   std::vector<Parameter> parameters = {Text(4, "0001"), Int(1),
                                        Wide(3, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"), TextOut(50)};
-  Db().Execute("_GetZEMSCIM", parameters);
-  EXPECT_EQ(parameters[3].value, DbValue(std::string()));
+  EXPECT_EQ(Db().Execute("_GetZEMSCIM", parameters)->FinishedParameters()[3].value,
+            DbValue(std::string()));
 }
 
 TEST_F(SandboxFailureTest, ConvertibleValuesAreConvertedAsSqlServerDoes) {
   // Numeric text for an int and an int for a text, both implicit conversions.
   std::vector<Parameter> parameters = {Int(1), Text(4, " 1 "), TextOut(255)};
-  Db().Execute("_getobjectpath", parameters);  // names ignore letter case
-  EXPECT_EQ(parameters[2].value, DbValue(std::string()));  // object "1"/1 is unknown
+  // Names ignore letter case; object "1"/1 is unknown.
+  EXPECT_EQ(Db().Execute("_getobjectpath", parameters)->FinishedParameters()[2].value,
+            DbValue(std::string()));
   std::vector<Parameter> known = {Text(4, "0001"), Text(4, "1"), TextOut(255)};
-  Db().Execute("_GetObjectPath", known);
-  EXPECT_EQ(known[2].value, DbValue(std::string("/Harbourview/Production/Web/web-01")));
+  EXPECT_EQ(Db().Execute("_GetObjectPath", known)->FinishedParameters()[2].value,
+            DbValue(std::string("/Harbourview/Production/Web/web-01")));
   // An int output read into a text parameter arrives as its decimal text.
   std::vector<Parameter> enums = {Text(4, "0001"), Int(1), TextOut(10)};
-  Db().Execute("_ZEMGetEnumerations", enums);
-  EXPECT_EQ(enums[2].value, DbValue(std::string("0")));
+  EXPECT_EQ(Db().Execute("_ZEMGetEnumerations", enums)->FinishedParameters()[2].value,
+            DbValue(std::string("0")));
 }
 
 TEST_F(SandboxFailureTest, ErrorCollectionKeepsTheLastFailureAcrossSuccesses) {

@@ -2,15 +2,37 @@
 
 namespace kestrel::testing {
 
+namespace {
+
+class ScriptedRowStream : public db::RowStream {
+ public:
+  explicit ScriptedRowStream(const ScriptedRows& script) : script_(script) {}
+
+  bool Next(std::vector<db::DbValue>& row) override {
+    if (next_ < script_.rows.size()) {
+      row = script_.rows[next_++];
+      return true;
+    }
+    if (!script_.failure_after_rows.empty()) throw db::DatabaseFailure(script_.failure_after_rows);
+    return false;
+  }
+
+ private:
+  ScriptedRows script_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
 class ScriptedBackend : public db::Backend {
  public:
   explicit ScriptedBackend(ScriptedDatabase& database) : database_(database) {}
 
-  std::vector<db::ResultSet> Execute(const std::string& procedure,
-                                     std::vector<db::Parameter>& parameters) override {
+  std::unique_ptr<db::Results> Execute(const std::string& procedure,
+                                       std::vector<db::Parameter>& parameters) override {
     database_.calls.push_back({procedure, parameters});
     const auto it = database_.script.find(procedure);
-    if (it == database_.script.end() || it->second.empty()) return {};
+    if (it == database_.script.end() || it->second.empty()) return db::CompleteResults({});
     size_t& next = database_.next_answer_[procedure];
     const ScriptedDatabase::Answer& answer = it->second[std::min(next, it->second.size() - 1)];
     ++next;
@@ -22,9 +44,9 @@ class ScriptedBackend : public db::Backend {
     }
     std::vector<db::ResultSet> sets;
     for (const ScriptedRows& set : answer.result_sets) {
-      sets.push_back(db::ResultSet{set.columns, set.rows, nullptr});
+      sets.push_back(db::ResultSet{set.columns, std::make_unique<ScriptedRowStream>(set)});
     }
-    return sets;
+    return db::CompleteResults(std::move(sets));
   }
 
  private:
@@ -53,7 +75,7 @@ db::DbError ServerError(int32_t native, const std::string& message, const std::s
 }
 
 ScriptedRows Rows(std::vector<std::string> columns, std::vector<std::vector<db::DbValue>> rows) {
-  return ScriptedRows{std::move(columns), std::move(rows)};
+  return ScriptedRows{std::move(columns), std::move(rows), {}};
 }
 
 }  // namespace kestrel::testing

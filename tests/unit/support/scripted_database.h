@@ -10,10 +10,13 @@
 
 namespace kestrel::testing {
 
-// A scripted result set: column names and rows, handed over buffered.
+// A scripted result set: column names and rows, handed over one at a time;
+// when `failure_after_rows` is set, the read past the last row fails with it,
+// as an error the server sends after the rows does.
 struct ScriptedRows {
   std::vector<std::string> columns;
   std::vector<std::vector<db::DbValue>> rows;
+  std::vector<db::DbError> failure_after_rows;
 };
 
 // A scripted service desk: per procedure, the answers of its calls in order
