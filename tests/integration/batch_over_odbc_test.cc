@@ -89,12 +89,26 @@ std::vector<std::string> Signature(const JsonValue& rpc) {
   return parameters;
 }
 
+// A server that drops the connection in the middle of the ticket list.
+constexpr char kDroppingScenario[] = R"({
+  "users": {"kestrel": "{pa;ss word "},
+  "procedures": {
+    "_ZEMAutoConnect": {"outputs": [5, 0]},
+    "_ZEMProblemList": {
+      "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20}],
+                       "generate": {"count": 10, "row": ["P-{n}"]},
+                       "drop_after_rows": 2}]}
+  }
+})";
+
 class BatchOverOdbcTest : public ::testing::Test {
  protected:
+  virtual const char* Scenario() const { return kScenario; }
+
   void SetUp() override {
     std::string why;
     if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
-    peer_ = std::make_unique<TdsPeer>(kScenario);
+    peer_ = std::make_unique<TdsPeer>(Scenario());
     install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
   }
 
@@ -240,6 +254,32 @@ TEST_F(BatchOverOdbcTest, CustomerIdIsReadAfterTheRecordSetBeforeIt) {
               ElementsAre("varchar(4) in \"0001\"", "int(4) in 1234", "varchar(255) out null"));
 }
 
+// Narrow text travels in the server's code page (1252 here); a character it
+// has no place for stops the call in the driver, before anything is sent: a
+// driver-side failure, logged as the handler reports its errors. The
+// connection stays usable: the session is given back at the end.
+TEST_F(BatchOverOdbcTest, TicketCreateWithTextTheServerCannotHoldIsRefusedByTheDriver) {
+  const std::string response = Run(RequestLines(
+      "REQUEST_ADD",
+      {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
+       std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
+       "REQUEST_SYSTEM|1|1|\xE6\x9D\xB1\xE4\xBA\xAC", "REQUEST_COMPONENT|1|1|Floor 3",
+       "REQUEST_ITEM|1|1|PR-7", "REQUEST_MODULE|1|1|Spooler", "REQUEST_SEVERITY|1|1|2",
+       "REQUEST_PROBLEM_CODE|1|1|HW01", "REQUEST_DESCRIPTION|1|1|x",
+       "REQUEST_PROBLEM_TYPE|1|1|Incident"}));
+
+  EXPECT_EQ(response, "");
+  EXPECT_THAT(LogFromDispatch(),
+              ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
+                          "ZEM API Handle := 5", "ZEM Connect Error := 0",
+                          "Valid ZEM API Handle Returned.",
+                          "ADO Error #-2147467259|Error converting characters into server's "
+                          "character set. Some character(s) could not be converted|(Source: "
+                          "[FreeTDS][SQL Server])|(SQL State: HY000)|(NativeError: 2402)",
+                          "WriteOutputFile() called.", "DisConnectFromZEMServer() called."));
+  EXPECT_THAT(RpcNames(), ElementsAre("_ZEMConnect", "_ZEMConnect"));
+}
+
 // A server error after some ticket rows: the response keeps the success
 // lines and the rows read before it, then the trapped error; the session is
 // still given back at the end.
@@ -257,6 +297,30 @@ TEST_F(BatchOverOdbcTest, TicketQueryKeepsTheRowsReadBeforeAServerErrorAfterThem
             "REQUEST_ERROR_MSG|1|1|Transaction was deadlocked.\r\n"
             "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
   EXPECT_THAT(RpcNames(), ElementsAre("_ZEMAutoConnect", "_ZEMProblemList", "_ZEMConnect"));
+}
+
+class BatchOverDroppedOdbcTest : public BatchOverOdbcTest {
+ protected:
+  const char* Scenario() const override { return kDroppingScenario; }
+};
+
+// The server hangs up in the middle of the ticket list: the driver's own
+// message is a link failure, answered after the rows read; the session's
+// release at the end of the run finds the connection gone and sends nothing.
+TEST_F(BatchOverDroppedOdbcTest, TicketQueryAnswersTheRowsReadThenTheLinkFailure) {
+  const std::string response = Run(RequestLines("REQUEST_QUERY", {"REQUEST_SYSTEM|1|1|SAP"}));
+
+  EXPECT_EQ(response,
+            "REQUEST_RETURN_CODE|1|1|0\r\n"
+            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-1\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-2\r\n"
+            "REQUEST_RETURN_CODE|1|1|-2147467259\r\n"
+            "REQUEST_ERROR_MSG|1|1|Unexpected EOF from the server\r\n"
+            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
+  EXPECT_THAT(LogFromDispatch(),
+              ElementsAre("WriteOutputFile() called.", "DisConnectFromZEMServer() called."));
+  EXPECT_THAT(RpcNames(), ElementsAre("_ZEMAutoConnect", "_ZEMProblemList"));
 }
 
 }  // namespace

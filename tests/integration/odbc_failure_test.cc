@@ -154,6 +154,44 @@ TEST_F(OdbcFailureTest, ConnectionDroppedByTheServerFailsClearly) {
   EXPECT_EQ(connection().Errors()[0].sql_state, "08S01");
 }
 
+// Narrow text travels in the server's code page (1252 here): a character it
+// has no place for, or bytes that are no text at all, cannot be sent. The
+// driver gives up on the call before sending it: a failure of its own, not
+// the server's. The connection stays usable.
+TEST_F(OdbcFailureTest, NarrowTextTheServerCodePageCannotHoldFailsInTheDriver) {
+  const std::string texts[] = {
+      "\xE6\x9D\xB1\xE4\xBA\xAC",  // two CJK characters
+      "abc\xFF",                      // not UTF-8
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    db::StoredProcedureCall call(connection(), "_GetZEMNotSupportedValues");
+    call.AddTextInput(4, "PROB");
+    call.AddIntegerInput(1);
+    call.AddTextInput(50, text);
+    try {
+      call.Execute();
+      ADD_FAILURE() << "the call went through";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), db::kHresultFail);
+    }
+    const DbError refused{db::kHresultFail,
+                          "Error converting characters into server's character set. Some "
+                          "character(s) could not be converted",
+                          kServerSource, "HY000", 2402};
+    EXPECT_EQ(connection().Errors(), std::vector<DbError>{refused});
+    EXPECT_TRUE(peer().Calls("_GetZEMNotSupportedValues").empty());
+
+    db::StoredProcedureCall next(connection(), "_ZEMCloseRequest");
+    next.AddTextInput(4, "PROB");
+    try {
+      next.Execute();
+    } catch (const RunError&) {
+    }
+    EXPECT_EQ(connection().Errors().at(0).native_error, 50000) << "the next call reached the server";
+  }
+}
+
 // The one slow test: it waits for the 30 s query timeout, after which FreeTDS
 // cancels the call and waits as long again for the server to acknowledge the
 // cancel before it gives up: about a minute in all, never longer.

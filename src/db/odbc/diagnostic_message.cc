@@ -8,9 +8,6 @@ namespace {
 // server's own text.
 constexpr std::string_view kServerComponent = "[SQL Server]";
 
-// Server names FreeTDS gives to records it makes up itself.
-bool IsDriverOrigin(std::string_view origin) { return origin == "OpenClient" || origin == "DRIVER"; }
-
 }  // namespace
 
 SplitMessage SplitComponentPrefixes(std::string_view message) {
@@ -31,11 +28,15 @@ SplitMessage SplitComponentPrefixes(std::string_view message) {
   return split;
 }
 
-DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_view message,
-                  std::string_view origin) {
+bool IsDriversOwnNumber(int32_t native_error) {
+  return native_error == 0 || (native_error >= 2400 && native_error <= 2404) ||
+         (native_error >= 20000 && native_error <= 20999);
+}
+
+DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_view message) {
   SplitMessage split = SplitComponentPrefixes(message);
   const std::string state(sql_state);
-  const bool from_server = split.from_server && !IsDriverOrigin(origin);
+  const bool from_server = split.from_server && !IsDriversOwnNumber(native_error);
   return DbError{HresultFor(state, native_error, from_server), std::move(split.description),
                  std::move(split.source), state, native_error};
 }

@@ -25,13 +25,21 @@ struct SplitMessage {
 // starts with brackets keeps them.
 SplitMessage SplitComponentPrefixes(std::string_view message);
 
-// One entry of the error collection for one diagnostic record. `origin` is
-// the record's server name field (SQL_DIAG_SERVER_NAME). FreeTDS puts
-// "[SQL Server]" in front of its own messages too, and tells them apart
-// there: "OpenClient" for its network layer (e.g. 20017, the server hung
-// up), "DRIVER" for the driver itself. Those are not server errors.
-DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_view message,
-                  std::string_view origin = {});
+// True for a native number FreeTDS gives its own messages: those of its
+// network library, 2400 to 2404 (character conversion, e.g. 2402: text the
+// server's code page cannot hold) and 20000 to 20999 (e.g. 20017: the server
+// hung up). Its ODBC layer's own messages carry 0. FreeTDS puts
+// "[SQL Server]" in front of all of them, and its server-name field is no
+// guide either (it keeps the first one read on a connection for every later
+// record), so the number is what tells them from the server's messages.
+// SQL Server's own messages in those ranges (replication, 20000 up) do not
+// come from a service-desk procedure.
+bool IsDriversOwnNumber(int32_t native_error);
+
+// One entry of the error collection for one diagnostic record. A record is
+// the server's when it names the data source and its number is not one of the
+// driver's own (see IsDriversOwnNumber); every other failure is the driver's.
+DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_view message);
 
 // The record for a failure the back end detects itself, before anything is
 // sent (sql_state "HY000" unless given).

@@ -9,20 +9,6 @@
 
 namespace kestrel::db::odbc {
 
-namespace {
-
-// The record's server name field: the server for its messages, or the
-// driver's name for one of its own components ("" when not known).
-std::string ServerName(const OdbcHandle& handle, SQLSMALLINT record) {
-  char name[256] = {};
-  SQLSMALLINT length = 0;
-  const SQLRETURN result = SQLGetDiagField(HandleTypeCode(handle), handle.get(), record,
-                                           SQL_DIAG_SERVER_NAME, name, sizeof name, &length);
-  return SQL_SUCCEEDED(result) ? std::string(name) : std::string();
-}
-
-}  // namespace
-
 std::vector<DbError> ReadDiagnostics(const OdbcHandle& handle) {
   std::vector<DbError> records;
   for (SQLSMALLINT record = 1;; ++record) {
@@ -41,14 +27,16 @@ std::vector<DbError> ReadDiagnostics(const OdbcHandle& handle) {
     }
     if (!SQL_SUCCEEDED(result)) break;
     message.resize(std::min<size_t>(static_cast<size_t>(length), message.size() - 1));
-    records.push_back(ToDbError(reinterpret_cast<const char*>(state), native, message,
-                                ServerName(handle, record)));
+    records.push_back(ToDbError(reinterpret_cast<const char*>(state), native, message));
   }
   return records;
 }
 
 void ThrowDiagnostics(const OdbcHandle& handle, std::string_view step) {
-  std::vector<DbError> records = ReadDiagnostics(handle);
+  ThrowRecords(ReadDiagnostics(handle), step);
+}
+
+void ThrowRecords(std::vector<DbError> records, std::string_view step) {
   if (records.empty()) {
     records.push_back(OwnError(kHresultFail, std::string(step) + " failed.", "HY000"));
   }

@@ -17,6 +17,10 @@ std::vector<DbError> ReadDiagnostics(const OdbcHandle& handle);
 // left none, with one record saying which `step` failed.
 [[noreturn]] void ThrowDiagnostics(const OdbcHandle& handle, std::string_view step);
 
+// Throws DatabaseFailure with `records` read before; when there are none, as
+// ThrowDiagnostics does.
+[[noreturn]] void ThrowRecords(std::vector<DbError> records, std::string_view step);
+
 // Throws DatabaseFailure with one record of the back end's own.
 [[noreturn]] void ThrowOwnFailure(std::string description);
 

@@ -47,7 +47,6 @@ struct RecordCase {
   const char* sql_state;
   int32_t native;
   const char* message;
-  const char* origin;  // the record's server name field
   int32_t number;
 };
 
@@ -55,7 +54,7 @@ class ToDbErrorTest : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(ToDbErrorTest, MapsRecordToHresult) {
   const RecordCase& c = GetParam();
-  const DbError error = ToDbError(c.sql_state, c.native, c.message, c.origin);
+  const DbError error = ToDbError(c.sql_state, c.native, c.message);
   EXPECT_EQ(error.number, c.number) << c.message;
   EXPECT_EQ(error.sql_state, c.sql_state);
   EXPECT_EQ(error.native_error, c.native);
@@ -64,31 +63,46 @@ TEST_P(ToDbErrorTest, MapsRecordToHresult) {
 INSTANTIATE_TEST_SUITE_P(
     Records, ToDbErrorTest,
     ::testing::Values(
-        RecordCase{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'u'.", "",
+        RecordCase{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'u'.",
                    kHresultLoginFailed},
         RecordCase{"28000", 0, "[Microsoft][ODBC Driver 18 for SQL Server]Invalid authorization",
-                   "", kHresultLoginFailed},
-        RecordCase{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source", "",
+                   kHresultLoginFailed},
+        RecordCase{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source",
                    kHresultFail},
         RecordCase{"42000", 2812, "[FreeTDS][SQL Server]Could not find stored procedure 'p'.",
-                   "DESK01", kHresultServerError},
-        RecordCase{"23000", 547, "[FreeTDS][SQL Server]The INSERT statement conflicted", "DESK01",
                    kHresultServerError},
-        RecordCase{"HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", "DRIVER",
-                   kHresultTimeout},
-        RecordCase{"22001", 0, "[FreeTDS][SQL Server]String data, right truncation", "DRIVER",
+        RecordCase{"23000", 547, "[FreeTDS][SQL Server]The INSERT statement conflicted",
+                   kHresultServerError},
+        RecordCase{"42000", 50000, "[FreeTDS][SQL Server]Ticket P-1 is closed.",
+                   kHresultServerError},
+        RecordCase{"HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", kHresultTimeout},
+        RecordCase{"22001", 0, "[FreeTDS][SQL Server]String data, right truncation",
                    kHresultTruncation},
-        // FreeTDS's network layer reports a hang-up with the server's prefix
-        // and a native number of its own: a link failure, not a server error.
+        // FreeTDS's network library reports with the server's prefix and a
+        // native number of its own: a hang-up is a link failure, text the
+        // server's code page cannot hold a failure of the driver; neither is
+        // a server error.
         RecordCase{"01000", 20017, "[FreeTDS][SQL Server]Unexpected EOF from the server",
-                   "OpenClient", kHresultFail},
-        RecordCase{"08S01", 0, "[FreeTDS][SQL Server]Communication link failure", "DRIVER",
                    kHresultFail},
-        RecordCase{"IM002", 0, "[unixODBC][Driver Manager]Data source name not found", "",
+        RecordCase{"HY000", 20004, "[FreeTDS][SQL Server]Read from the server failed",
+                   kHresultFail},
+        RecordCase{"HY000", 2402,
+                   "[FreeTDS][SQL Server]Error converting characters into server's character "
+                   "set. Some character(s) could not be converted",
+                   kHresultFail},
+        RecordCase{"08S01", 0, "[FreeTDS][SQL Server]Communication link failure", kHresultFail},
+        RecordCase{"24000", 0, "[FreeTDS][SQL Server]Invalid cursor state", kHresultFail},
+        // The server's numbers just outside those ranges are its errors.
+        RecordCase{"42000", 2399, "[FreeTDS][SQL Server]Server message 2399", kHresultServerError},
+        RecordCase{"42000", 2405, "[FreeTDS][SQL Server]Server message 2405", kHresultServerError},
+        RecordCase{"42000", 19999, "[FreeTDS][SQL Server]Server message 19999",
+                   kHresultServerError},
+        RecordCase{"42000", 21000, "[FreeTDS][SQL Server]Server message 21000",
+                   kHresultServerError},
+        RecordCase{"IM002", 0, "[unixODBC][Driver Manager]Data source name not found",
                    kHresultFail},
         // A native number without a server behind it is not a server error.
-        RecordCase{"HY000", 18456, "[unixODBC][Driver Manager]something else", "",
-                   kHresultFail}));
+        RecordCase{"HY000", 18456, "[unixODBC][Driver Manager]something else", kHresultFail}));
 
 TEST(ToDbErrorTest, KeepsSourceAndDescriptionApart) {
   const DbError error =
