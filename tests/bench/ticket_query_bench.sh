@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# A ticket query that finds 10,000 tickets on the sandbox desk and writes its
-# 120,002-line response, against the sqlite3 shell writing the same rows (the
-# twelve answered columns) to a file. Interleaved runs, medians.
-# Goal: Kestrelbatch at most 2 times the shell's wall time; peak RSS under
-# 64 MiB, growing linearly with the number of tickets (5,000 vs 10,000).
+# Ticket queries on the sandbox desk that find 10,000, 100,000 and 1,000,000
+# tickets and write their 12 * N + 2-line responses, each against the sqlite3
+# shell writing the same rows (the twelve answered columns) to a file.
+# Interleaved runs, medians, per size.
+# Goals at every size: Kestrelbatch at most 1.5 times the shell's wall time;
+# peak RSS at most 16 MiB, the same at every size (memory stays flat while
+# the time grows linearly with the tickets).
 #
-#   tests/bench/ticket_query_bench.sh BUILD_BIN_DIR [RUNS]
+#   tests/bench/ticket_query_bench.sh BUILD_BIN_DIR [RUNS] [SIZES]
+#
+# RUNS (default 7) timed runs of each per size; SIZES (default
+# "10000 100000 1000000") the numbers of tickets.
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: $0 BUILD_BIN_DIR [RUNS]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_BIN_DIR [RUNS] [SIZES]" >&2; exit 2; }
 source "$(dirname "$0")/bench_common.sh"
-runs=${2:-21}
+runs=${2:-7}
+read -ra sizes <<<"${3:-10000 100000 1000000}"
+readonly RATIO_GOAL=1.5 RSS_GOAL_KIB=$((16 * 1024))
 bench_prepare_install "$1"
 
-# 10,000 open tickets of system BENCH in one transaction, half of them of
-# component EVEN; dates as the desk stores them.
-sqlite3 "$desk" <<'SQL'
+# Replaces the desk's benchmark tickets with N open tickets of system BENCH in
+# one transaction; dates as the desk stores them.
+fill_desk() {
+  sqlite3 "$desk" <<SQL
 BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+DELETE FROM tickets WHERE system = 'BENCH';
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
 INSERT INTO tickets (problem_id, object_cid, object_id, session_handle, user_id, system, component,
                      item, module, severity, problem_code, description, problem_type, status,
                      date_entered, date_updated)
@@ -28,15 +37,11 @@ SELECT printf('BEN%07d', i), '0001', 1, NULL, 'demo', 'BENCH', CASE i % 2 WHEN 0
 FROM n;
 COMMIT;
 SQL
-
-query_request() {  # NAME SEARCH-LINE...
-  local name=$1
-  shift
-  bench_request "$name" 'REQUEST_TYPE|1|1|REQUEST_PROBLEM' 'REQUEST_METHOD|1|1|REQUEST_QUERY' \
-    'REQUEST_OBJECT_CID|1|1|0001' 'REQUEST_OBJECT_ID|1|1|1' "$@"
+  sqlite3 "$desk" 'PRAGMA wal_checkpoint(TRUNCATE);' >/dev/null
 }
-query_request all 'REQUEST_SYSTEM|1|1|BENCH'
-query_request half 'REQUEST_SYSTEM|1|1|BENCH' 'REQUEST_COMPONENT|1|1|EVEN'
+
+bench_request all 'REQUEST_TYPE|1|1|REQUEST_PROBLEM' 'REQUEST_METHOD|1|1|REQUEST_QUERY' \
+  'REQUEST_OBJECT_CID|1|1|0001' 'REQUEST_OBJECT_ID|1|1|1' 'REQUEST_SYSTEM|1|1|BENCH'
 kestrel=("$install/bin/Kestrelbatch" all "$install/requests")
 shell_output=$install/shell-rows.txt
 shell=(sqlite3 "$desk" ".output $shell_output"
@@ -44,27 +49,32 @@ shell=(sqlite3 "$desk" ".output $shell_output"
                date_entered, date_updated, description, problem_code
         FROM tickets WHERE system = 'BENCH' ORDER BY ticket_no")
 
-"${kestrel[@]}"
-lines=$(wc -l <"$install/requests/all.out")
-[ "$lines" -eq 120002 ] || { echo "$0: the response has $lines lines, not 120002" >&2; exit 1; }
-"${shell[@]}"
-rows=$(wc -l <"$shell_output")
-[ "$rows" -eq 10000 ] || { echo "$0: the shell wrote $rows rows, not 10000" >&2; exit 1; }
+echo "ticket query on the sandbox desk ($runs runs each per size, interleaved; medians)"
+printf '  %9s  %14s  %14s  %6s  %14s  %14s\n' tickets "Kestrelbatch" "sqlite3 shell" ratio \
+  "peak RSS" "shell RSS"
+missed=0
+for n in "${sizes[@]}"; do
+  fill_desk "$n"
+  "${kestrel[@]}"
+  lines=$(wc -l <"$install/requests/all.out")
+  [ "$lines" -eq $((12 * n + 2)) ] || { echo "$0: the response has $lines lines, not $((12 * n + 2))" >&2; exit 1; }
+  "${shell[@]}"
+  rows=$(wc -l <"$shell_output")
+  [ "$rows" -eq "$n" ] || { echo "$0: the shell wrote $rows rows, not $n" >&2; exit 1; }
 
-time_interleaved "$runs"
-full_kib=() half_kib=()
-for ((i = 0; i < 3; i++)); do
-  full_kib+=("$(peak_kib "${kestrel[@]}")")
-  half_kib+=("$(peak_kib "$install/bin/Kestrelbatch" half "$install/requests")")
+  time_interleaved "$runs"
+  kestrel_kib=() shell_kib=()
+  for ((i = 0; i < 3; i++)); do
+    kestrel_kib+=("$(peak_kib "${kestrel[@]}")")
+    shell_kib+=("$(peak_kib "${shell[@]}")")
+  done
+  k=$(median "${kestrel_us[@]}")
+  s=$(median "${shell_us[@]}")
+  ratio=$(awk -v k="$k" -v s="$s" 'BEGIN { printf "%.2f", k / s }')
+  rss=$(max "${kestrel_kib[@]}")
+  printf '  %9d  %11s ms  %11s ms  %6s  %10s KiB  %10s KiB   time %s, memory %s\n' "$n" "$(ms "$k")" \
+    "$(ms "$s")" "$ratio" "$rss" "$(max "${shell_kib[@]}")" "$(verdict "$ratio" "$RATIO_GOAL")" \
+    "$(verdict "$rss" "$RSS_GOAL_KIB")"
+  [ "$(verdict "$ratio" "$RATIO_GOAL")$(verdict "$rss" "$RSS_GOAL_KIB")" = okok ] || missed=1
 done
-
-k=$(median "${kestrel_us[@]}")
-s=$(median "${shell_us[@]}")
-ratio=$(awk -v k="$k" -v s="$s" 'BEGIN { printf "%.2f", k / s }')
-full=$(max "${full_kib[@]}")
-half=$(max "${half_kib[@]}")
-echo "ticket query of 10,000 tickets ($runs runs each, interleaved)"
-echo "  Kestrelbatch, 120,002-line response: median $(ms "$k") ms"
-echo "  sqlite3 shell, same rows to a file:  median $(ms "$s") ms"
-echo "  ratio $ratio (goal <= 2): $(verdict "$ratio" 2)"
-echo "  peak RSS Kestrelbatch: 10,000 tickets $full KiB (goal < 65536): $(verdict "$full" 65535); 5,000 tickets $half KiB"
+echo "  goals: ratio <= $RATIO_GOAL and peak RSS <= $((RSS_GOAL_KIB / 1024)) MiB at every size: $([ $missed = 0 ] && echo ok || echo MISSED)"

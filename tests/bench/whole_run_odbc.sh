@@ -28,67 +28,25 @@ fail() {
 bin_dir=$(cd "$1" && pwd) || fail "no directory $1"
 runs=${2:-30}
 ((runs >= 20)) || fail "at least 20 runs are needed, not $runs"
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 kestrelbatch=$bin_dir/Kestrelbatch
 baseline=${KESTREL_ODBC_BASELINE:-$bin_dir/../tests/bench/odbc_connect_baseline}
-peer_script=$source_dir/tests/peers/tds_test_server.py
 for f in "$kestrelbatch" "$baseline"; do
   [ -x "$f" ] || fail "$f is not built"
 done
 [ -x /usr/bin/time ] || fail "/usr/bin/time is missing (Debian package 'time')"
-
-driver=${KESTREL_TDS_DRIVER:-}
-if [ -z "$driver" ]; then
-  for candidate in /usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so \
-                   /usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so \
-                   /usr/lib/odbc/libtdsodbc.so /usr/local/lib/libtdsodbc.so; do
-    if [ -r "$candidate" ]; then driver=$candidate; break; fi
-  done
-fi
-[ -n "$driver" ] && [ -r "$driver" ] || fail "FreeTDS's ODBC driver (libtdsodbc.so) not found"
+source "$(dirname "$0")/bench_odbc.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-bench-XXXXXX")
-peer_pid=
-cleanup() {
-  if [ -n "$peer_pid" ]; then
-    kill "$peer_pid" 2>/dev/null || true
-    wait "$peer_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 # The peer accepts one login whose password is made up for this run.
 user=kestrel
 password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
 printf '{"users": {"%s": "%s"}}\n' "$user" "$password" >"$work/scenario.json"
-python3 "$peer_script" --scenario "$work/scenario.json" --port 0 \
-  --port-file "$work/port" --max-seconds 1800 >/dev/null &
-peer_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/port" ] && break
-  kill -0 "$peer_pid" 2>/dev/null || fail "the TDS test peer exited at start"
-  sleep 0.05
-done
-[ -s "$work/port" ] || fail "the TDS test peer did not start listening"
-server="127.0.0.1,$(cat "$work/port")"
-
-# The driver manager and FreeTDS read only the configuration written here.
-mkdir -p "$work/odbc" "$work/bin" "$work/requests"
-printf '[SQL Server]\nDescription=FreeTDS\nDriver=%s\n' "$driver" >"$work/odbc/odbcinst.ini"
-: >"$work/odbc/odbc.ini"
-: >"$work/odbc/freetds.conf"
-export ODBCSYSINI=$work/odbc ODBCINI=$work/odbc/odbc.ini FREETDSCONF=$work/odbc/freetds.conf
+odbc_peer_start "$work/scenario.json"
 export LC_ALL=C.UTF-8
-
-# A scratch installation: the copy writes its log beside itself.
-cp "$kestrelbatch" "$work/bin/Kestrelbatch"
-export KESTRELBATCH_REGISTRY=$work/bin/Kestrelbatch.reg
-printf 'Windows Registry Editor Version 5.00\r\n\r\n%s\r\n"User"="%s"\r\n"Password"="%s"\r\n"Server"="%s"\r\n' \
-  '[HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB]' \
-  "$user" "$password" "$server" >"$KESTRELBATCH_REGISTRY"
-chmod 600 "$KESTRELBATCH_REGISTRY"
+odbc_install_kestrelbatch "$kestrelbatch" "$user" "$password"
 printf '%s\r\n' "REQUEST_TYPE|1|1|REQUEST_PROBLEM" "REQUEST_METHOD|1|1|REQUEST_DELETE" \
   "REQUEST_OBJECT_CID|1|1|0001" "REQUEST_OBJECT_ID|1|1|1" >"$work/requests/bench.in"
 connection_string="DRIVER={SQL Server};SERVER=$server;DATABASE=Object;UID=$user;PWD=$password;"
