@@ -25,9 +25,10 @@ sqlite3* OpenHandle(const std::string& path, int flags) {
   // checkpoints instead of at every commit: a run's session open and close
   // would otherwise cost two disk syncs each.
   sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  // Reading through a memory map spares copying every page into SQLite's own
-  // cache: a search over all tickets touches the whole file once.
-  sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  // No memory map: every page of the desk a search touches would stay in the
+  // run's resident memory, so a search over every ticket would make the run
+  // as large as the desk. Read pages pass through SQLite's small cache.
+  sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
   return db;
 }
 
