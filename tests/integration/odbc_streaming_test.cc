@@ -115,6 +115,28 @@ TEST_F(OdbcStreamingTest, OutputsAskedForFirstLeaveEveryRowReadable) {
   EXPECT_FALSE(values.IsOpen());
 }
 
+// The connection serves one call at a time: a call made while rows of an
+// earlier one are still unread reads them into memory first, where the
+// earlier record set finds them.
+TEST_F(OdbcStreamingTest, AnotherCallWhileRowsAreUnreadLeavesThemReadable) {
+  db::StoredProcedureCall list = Call("_ZEMProblemList");
+  db::RecordSet tickets = list.Execute();
+  tickets.MoveNext();
+  ASSERT_EQ(tickets.Field(0), DbValue(std::string("P-2")));
+
+  db::StoredProcedureCall other = Call("_ZEMGetEnumerations");
+  db::RecordSet values = other.Execute();
+  EXPECT_EQ(values.Field(0), DbValue(int64_t{1}));
+  EXPECT_EQ(other.Output("out1"), DbValue(int64_t{17}));
+
+  int64_t expected = 2;
+  for (; !tickets.Eof(); tickets.MoveNext(), ++expected) {
+    ASSERT_EQ(tickets.Field(0), DbValue("P-" + std::to_string(expected)));
+  }
+  EXPECT_EQ(expected, 3001);
+  EXPECT_EQ(list.Output("out1"), DbValue(int64_t{42}));
+}
+
 TEST_F(OdbcStreamingTest, AServerErrorAfterSomeRowsFailsTheReadAfterThem) {
   db::StoredProcedureCall call = Call("_ErrorAfterRows");
   db::RecordSet rs = call.Execute();
