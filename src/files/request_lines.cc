@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/run_error.h"
 
 namespace kestrel {
 
@@ -65,7 +66,7 @@ std::vector<RequestLines::Match> RequestLines::MatchesFor(std::string_view trimm
   return matches;
 }
 
-void ReadRequestLines(SequentialFile& file, RequestLines& lines) {
+void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_bytes) {
   std::string current;
   bool after_cr = false;  // the previous chunk ended with the CR of a line end
   auto finish_line = [&] {
@@ -74,7 +75,10 @@ void ReadRequestLines(SequentialFile& file, RequestLines& lines) {
   };
 
   char buffer[64 * 1024];
+  uint64_t total = 0;
   for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
+    total += n;
+    if (total > max_bytes) throw RunError(kOutOfMemory);
     const char* p = buffer;
     const char* const end = buffer + n;
     if (after_cr) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "files/trap.h"
 #include "platform/memory.h"
 
 namespace kestrel {
@@ -22,8 +23,19 @@ void ResponseLines::Reserve(size_t needed) {
 }
 
 void ResponseLines::Append(std::initializer_list<std::string_view> parts) {
+  if (mode_ == Mode::kFailed) return;
   size_t length = 2;
   for (std::string_view part : parts) length += part.size();
+  if (mode_ == Mode::kStreaming && size_ + length > kStreamBufferBytes) {
+    Flush();
+    if (length > kStreamBufferBytes) {
+      // A line longer than the buffer goes straight to the file.
+      for (std::string_view part : parts) WriteToStream(part);
+      WriteToStream("\r\n");
+      return;
+    }
+  }
+  if (mode_ == Mode::kFailed) return;
   Reserve(size_ + length);
   char* out = data_.get() + size_;
   for (std::string_view part : parts) {
@@ -33,6 +45,42 @@ void ResponseLines::Append(std::initializer_list<std::string_view> parts) {
   *out++ = '\r';
   *out++ = '\n';
   size_ += length;
+}
+
+void ResponseLines::StreamTo(std::unique_ptr<StagedFile> file) {
+  mode_ = Mode::kStreaming;
+  file_ = std::move(file);
+  Flush();
+  if (mode_ == Mode::kStreaming) Reserve(kStreamBufferBytes);
+}
+
+void ResponseLines::FailStream(const RunError& failure) { Fail(failure); }
+
+ResponseLines::StreamEnd ResponseLines::EndStream() {
+  if (mode_ == Mode::kStreaming) Flush();
+  StreamEnd end{std::move(file_), std::move(failure_)};
+  file_.reset();
+  failure_.reset();
+  mode_ = Mode::kInMemory;
+  return end;
+}
+
+void ResponseLines::Flush() {
+  const size_t size = size_;
+  size_ = 0;
+  WriteToStream(std::string_view(data_.get(), size));
+}
+
+void ResponseLines::WriteToStream(std::string_view bytes) {
+  if (mode_ != Mode::kStreaming || bytes.empty()) return;
+  CatchRunError([&] { file_->Append(bytes); }, [&](const RunError& failure) { Fail(failure); });
+}
+
+void ResponseLines::Fail(const RunError& failure) {
+  mode_ = Mode::kFailed;
+  failure_ = failure;
+  file_.reset();  // removes its temporary file at once
+  size_ = 0;
 }
 
 std::vector<std::string> ResponseLines::ToVector() const {

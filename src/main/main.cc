@@ -11,10 +11,12 @@
 #include "platform/posix/current_program.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/process_start.h"
 #include "platform/posix/registry_file_path.h"
 #include "run/run_state.h"
 
 int main(int argc, char** argv) {
+  kestrel::StartPosixProcess();
   // Text crosses the ODBC driver in the locale's character set.
   std::setlocale(LC_ALL, "");
 

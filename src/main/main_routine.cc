@@ -72,6 +72,7 @@ void Main(RunState& state) {
   if (!state.services.program.command_line.empty()) {
     // An error of Main's own ends the run at once: no response file is written.
     if (!CatchRunError([&] { TakeRequestFromCommandLine(state); }, trapped_by_main)) return;
+    StartResponseFile(state);
 
     GetFromRegistry(state);
     if (ConnectToDatabase(state)) {

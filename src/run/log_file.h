@@ -16,6 +16,8 @@ inline constexpr char kLogFileVariable[] = "KESTRELBATCH_LOG";
 std::string LogFilePath(const RunState& state);
 
 // Appends "<general date> - <message>" and CR LF to the log file in one write.
+// Every event stays on one line: a CR in the message is written as "<CR>" and
+// an LF as "<LF>".
 // A failure is reported into the response data under "WriteToLogFile" and not
 // logged again; the caller goes on as if the line had been written.
 void WriteToLogFile(RunState& state, std::string_view message);

@@ -17,12 +17,15 @@ void ReadInputFile(RunState& state) {
   const std::string path = RequestFilePath(state);
   WriteToLogFile(state, "ReadInputFile() called. File name := " + path);
   RunTrapped(state, "ReadInputFile", [&] {
-    if (!state.services.files.Exists(path)) {
+    // Anything but a regular file (a FIFO, a device, a directory) counts as
+    // missing: reading one could block the run or never end.
+    std::unique_ptr<SequentialFile> file = state.services.files.OpenForReading(path);
+    if (file == nullptr) {
       WriteToLogFile(state, "ReadInputFile() could not find file. File name := " + path);
       return;
     }
-    std::unique_ptr<SequentialFile> file = state.services.files.OpenForReading(path);
-    ReadRequestLines(*file, state.InputLines);
+    if (file->Size() > kRequestFileMaxBytes) throw RunError(kOutOfMemory);
+    ReadRequestLines(*file, state.InputLines, kRequestFileMaxBytes);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,9 +11,15 @@ struct RunState;
 // <WorkDirectory><RequestName>.in
 std::string RequestFilePath(const RunState& state);
 
-// Loads the request file into InputLines (once per run). A missing file is
-// logged and leaves InputLines empty; other failures are reported under
-// "ReadInputFile", keeping the lines read so far.
+// The largest request file read. A request is a few NAME/value lines; the
+// bound keeps a run's memory small whatever lies at the request path.
+inline constexpr uint64_t kRequestFileMaxBytes = 64 * 1024 * 1024;
+
+// Loads the request file into InputLines (once per run). A missing file, or
+// anything there but a regular file, is logged as not found and leaves
+// InputLines empty. A file larger than kRequestFileMaxBytes fails with 7 (out
+// of memory) without being read. Failures are reported under "ReadInputFile",
+// keeping the lines read so far.
 void ReadInputFile(RunState& state);
 
 // The value of request NAME `name`: field 4 of every line whose trimmed field 1

@@ -26,7 +26,7 @@ class NoFiles : public kestrel::FileSystem {
   std::unique_ptr<kestrel::SequentialFile> OpenForReading(const std::string&) override { return nullptr; }
   void Delete(const std::string&) override {}
   void Append(const std::string&, std::string_view) override {}
-  void WriteWholeFile(const std::string&, std::string_view) override {}
+  std::unique_ptr<kestrel::StagedFile> CreateStaged(const std::string&) override { return nullptr; }
 };
 
 class NoRegistry : public kestrel::Registry {

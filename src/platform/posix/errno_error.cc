@@ -24,9 +24,11 @@ RunErrorNumber NumberFor(int err, const std::string& path) {
       return kPathNotFound;
     case EACCES:
     case EPERM:
+    case EWOULDBLOCK:  // a file locked by another process
       return kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the process's file-size limit
       return kDiskFull;
     case EROFS:
     case EISDIR:

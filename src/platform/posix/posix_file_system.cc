@@ -1,11 +1,20 @@
 #include "platform/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/posix/errno_error.h"
 
@@ -23,6 +32,8 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Hands the descriptor over to the caller.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the result (a deferred write error can show here).
   int Close() {
     const int result = ::close(fd_);
@@ -36,7 +47,8 @@ class Descriptor {
 
 class PosixSequentialFile : public SequentialFile {
  public:
-  PosixSequentialFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixSequentialFile(int fd, std::string path, uint64_t size)
+      : fd_(fd), path_(std::move(path)), size_(size) {}
 
   size_t Read(char* buffer, size_t n) override {
     for (;;) {
@@ -46,9 +58,12 @@ class PosixSequentialFile : public SequentialFile {
     }
   }
 
+  uint64_t Size() const override { return size_; }
+
  private:
   Descriptor fd_;
   std::string path_;
+  uint64_t size_;
 };
 
 // Writes all of `bytes`, going on after short writes.
@@ -63,6 +78,110 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+// Takes an exclusive flock, waiting at most `patience` for another holder.
+// Throws EWOULDBLOCK's error (a locked file) when the holder keeps it longer.
+void LockExclusively(int fd, const std::string& path, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) throw ErrnoError(errno, path);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) throw ErrnoError(EWOULDBLOCK, path);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Parallel runs hold the log's lock for one write only.
+constexpr std::chrono::milliseconds kLockPatience(2000);
+
+constexpr std::string_view kStagedPrefix = ".kb.";
+constexpr std::string_view kStagedSuffix = ".tmp";
+constexpr time_t kStagedFileMaxAgeSeconds = 24 * 60 * 60;
+
+// The pid in a staged file's name ".kb.<pid>.<n>.tmp", or nothing for any
+// other name.
+std::optional<pid_t> StagedFileOwner(std::string_view name) {
+  if (name.size() <= kStagedPrefix.size() + kStagedSuffix.size() ||
+      name.substr(0, kStagedPrefix.size()) != kStagedPrefix ||
+      name.substr(name.size() - kStagedSuffix.size()) != kStagedSuffix) {
+    return std::nullopt;
+  }
+  const std::string_view middle =
+      name.substr(kStagedPrefix.size(), name.size() - kStagedPrefix.size() - kStagedSuffix.size());
+  pid_t pid = 0;
+  const auto [pid_end, pid_error] = std::from_chars(middle.data(), middle.data() + middle.size(), pid);
+  if (pid_error != std::errc() || pid <= 0 || pid_end == middle.data() + middle.size() ||
+      *pid_end != '.') {
+    return std::nullopt;
+  }
+  const char* const end = middle.data() + middle.size();
+  unsigned attempt = 0;
+  const auto [attempt_end, attempt_error] = std::from_chars(pid_end + 1, end, attempt);
+  if (attempt_error != std::errc() || attempt_end != end) return std::nullopt;
+  return pid;
+}
+
+bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the staged files in `directory` (empty: the current one) that ended
+// runs left. A live writer holds its file's flock from creation to rename and
+// its pid is running, so neither a file being written nor one just created
+// and not yet locked is touched.
+void RemoveLeftOverStagedFiles(const std::string& directory) {
+  DIR* const listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return;
+  const time_t now = ::time(nullptr);
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::optional<pid_t> owner = StagedFileOwner(entry->d_name);
+    if (!owner || *owner == self) continue;
+    const std::string path = directory + entry->d_name;
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat held;
+    if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer is still at work
+    // The name must still be the file locked: not renamed into place meanwhile.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      continue;
+    }
+    if (ProcessHasEnded(*owner) || now - held.st_mtime > kStagedFileMaxAgeSeconds) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(listing);
+}
+
+class PosixStagedFile : public StagedFile {
+ public:
+  PosixStagedFile(int fd, std::string temporary, std::string path)
+      : fd_(fd), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  ~PosixStagedFile() override {
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
+
+  void Append(std::string_view bytes) override { WriteAll(fd_.get(), bytes, path_); }
+
+  void Commit() override {
+    // Renamed while still locked, so no other run takes it for left over.
+    if (::fsync(fd_.get()) != 0) throw ErrnoError(errno, path_);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw ErrnoError(errno, path_);
+    committed_ = true;
+    // The bytes are on disk already; closing can report nothing new.
+    fd_.Close();
+  }
+
+ private:
+  Descriptor fd_;
+  std::string temporary_;
+  std::string path_;
+  bool committed_ = false;
+};
+
 }  // namespace
 
 bool PosixFileSystem::Exists(const std::string& path) {
@@ -71,14 +190,17 @@ bool PosixFileSystem::Exists(const std::string& path) {
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ErrnoError(errno, path);
+  // Opening a FIFO blocks and opening a device may act on it: look first.
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw ErrnoError(EISDIR, path);
-  }
-  return std::make_unique<PosixSequentialFile>(fd, path);
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  // O_NONBLOCK: should the file have been swapped for a FIFO since, the open
+  // returns at once, and the check below refuses it.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) throw ErrnoError(errno, path);
+  if (::fstat(fd.get(), &info) != 0) throw ErrnoError(errno, path);
+  if (!S_ISREG(info.st_mode)) return nullptr;
+  return std::make_unique<PosixSequentialFile>(fd.Release(), path,
+                                               static_cast<uint64_t>(info.st_size));
 }
 
 void PosixFileSystem::Delete(const std::string& path) {
@@ -90,35 +212,30 @@ void PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
   if (fd.get() < 0) throw ErrnoError(errno, path);
   // POSIX does not promise that appends never interleave: hold an exclusive
   // lock for the one write, so parallel runs never mix inside a line.
-  while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) throw ErrnoError(errno, path);
-  }
+  LockExclusively(fd.get(), path, kLockPatience);
   WriteAll(fd.get(), bytes, path);
   if (fd.Close() != 0) throw ErrnoError(errno, path);
 }
 
-void PosixFileSystem::WriteWholeFile(const std::string& path, std::string_view bytes) {
+std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  RemoveLeftOverStagedFiles(directory);
 
-  std::string temporary;
-  int raw_fd = -1;
-  for (int attempt = 0; raw_fd < 0; ++attempt) {
-    temporary = directory + "." + base + "." + std::to_string(::getpid()) + "." +
-                std::to_string(attempt) + ".tmp";
-    raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (raw_fd < 0 && (errno != EEXIST || attempt >= 100)) throw ErrnoError(errno, path);
-  }
-  Descriptor fd(raw_fd);
-  try {
-    WriteAll(fd.get(), bytes, path);
-    if (::fsync(fd.get()) != 0) throw ErrnoError(errno, path);
-    if (fd.Close() != 0) throw ErrnoError(errno, path);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw ErrnoError(errno, path);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+  const std::string stem = directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = stem + std::to_string(attempt) + std::string(kStagedSuffix);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path);
+      // A sweeping run may hold the lock for a moment; it leaves a file of a
+      // live pid alone.
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) throw ErrnoError(errno, path);
+      }
+      return file;
+    }
+    if (errno != EEXIST || attempt >= 100) throw ErrnoError(errno, path);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "files/request_lines.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -90,6 +91,67 @@ TEST(ReadInputFileTest, OpenFailureIsReported) {
   EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|70",
                                         "REQUEST_ERROR_MSG|1|1|Permission denied",
                                         "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+}
+
+// Nothing readable at the path, or something that is not a regular file
+// (a FIFO would block the run): logged as not found, never opened.
+TEST(ReadInputFileTest, MissingOrNotARegularFileCountsAsNotFound) {
+  for (const bool non_regular : {false, true}) {
+    TestRun run;
+    run.state.WorkDirectory = "/work/";
+    run.state.RequestName = "req42";
+    if (non_regular) run.files.non_regular.insert("/work/req42.in");
+    ReadInputFile(run.state);
+    EXPECT_THAT(run.LogMessages(),
+                ElementsAre("ReadInputFile() called. File name := /work/req42.in",
+                            "ReadInputFile() could not find file. File name := /work/req42.in"));
+    EXPECT_THAT(run.files.opened_for_reading, IsEmpty());
+    EXPECT_THAT(run.state.InputLines.lines(), IsEmpty());
+    EXPECT_THAT(run.Output(), IsEmpty());
+  }
+}
+
+// A file past the bound is refused as it opens, before a byte is read; one
+// that grows past it while read keeps the lines read before.
+TEST(ReadInputFileTest, FileLargerThanTheBoundIsOutOfMemory) {
+  const std::vector<std::string> kOutOfMemory = {
+      "REQUEST_RETURN_CODE|1|1|7", "REQUEST_ERROR_MSG|1|1|Out of memory",
+      "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"};
+  for (const uint64_t size : {kRequestFileMaxBytes, kRequestFileMaxBytes + 1}) {
+    TestRun run;
+    run.state.WorkDirectory = "/work/";
+    run.state.RequestName = "req42";
+    run.files.files["/work/req42.in"] = "A|1|1|a\r\n";
+    run.files.reported_sizes["/work/req42.in"] = size;
+    ReadInputFile(run.state);
+    if (size > kRequestFileMaxBytes) {
+      EXPECT_THAT(run.state.InputLines.lines(), IsEmpty());
+      EXPECT_EQ(run.Output(), kOutOfMemory);
+    } else {
+      EXPECT_THAT(run.state.InputLines.lines(), ElementsAre("A|1|1|a"));
+      EXPECT_THAT(run.Output(), IsEmpty());
+    }
+  }
+}
+
+TEST(ReadRequestLinesTest, MoreBytesThanTheBoundFailAfterTheLinesBefore) {
+  TestRun run;
+  const std::string text = "A|1|1|a\r\n" + std::string(100 * 1024, 'x') + "\r\nB|1|1|b\r\n";
+  run.files.files["/r.in"] = text;
+  std::unique_ptr<SequentialFile> file = run.files.OpenForReading("/r.in");
+  RequestLines lines;
+  try {
+    ReadRequestLines(*file, lines, 80 * 1024);
+    ADD_FAILURE() << "read past the bound";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kOutOfMemory);
+  }
+  EXPECT_THAT(lines.lines(), ElementsAre("A|1|1|a"));
+
+  file = run.files.OpenForReading("/r.in");
+  RequestLines all;
+  ReadRequestLines(*file, all, text.size());
+  EXPECT_EQ(all.size(), 3u);
 }
 
 struct LookupCase {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <set>
 #include <gmock/gmock.h>
 #include <stdlib.h>
 
@@ -49,28 +51,108 @@ TEST(WriteOutputFileTest, NothingAppendedGivesAnEmptyFile) {
   EXPECT_EQ(run.files.files.at("/work/req42.out"), "");
 }
 
-TEST(WriteOutputFileTest, FailureIsReportedIntoMemoryOnly) {
-  for (const bool fail_delete : {true, false}) {
+// Every way the file can fail, before or while the lines stream or at the
+// hand-over: the earlier file is gone unless deleting it failed, no partial
+// or staged file is left, and the report stays in memory.
+TEST(WriteOutputFileTest, FailureIsReportedIntoMemoryOnlyAndLeavesNoFile) {
+  struct Case {
+    const char* title;
+    void (*arrange)(InMemoryFileSystem&);
+    bool earlier_file_kept;
+  };
+  const Case cases[] = {
+      {"delete", [](InMemoryFileSystem& fs) { fs.fail_delete = kPermissionDenied; }, true},
+      {"create", [](InMemoryFileSystem& fs) { fs.fail_create_staged = kPermissionDenied; }, false},
+      {"write at the first flush",
+       [](InMemoryFileSystem& fs) {
+         fs.fail_staged_append = kPermissionDenied;
+         fs.staged_failure_offset = 0;
+       },
+       false},
+      {"write in the middle",
+       [](InMemoryFileSystem& fs) {
+         fs.fail_staged_append = kPermissionDenied;
+         fs.staged_failure_offset = 3 * ResponseLines::kStreamBufferBytes + 17;
+       },
+       false},
+      {"commit", [](InMemoryFileSystem& fs) { fs.fail_commit = kPermissionDenied; }, false},
+  };
+  for (const Case& c : cases) {
     TestRun run;
     run.state.WorkDirectory = "/work/";
     run.state.RequestName = "req42";
     run.files.files["/work/req42.out"] = "old";
-    if (fail_delete) {
-      run.files.fail_delete = kPermissionDenied;
-    } else {
-      run.files.fail_write_whole_file = kPermissionDenied;
-    }
-    AppendToOutputData(run.state, "A", "1");
+    c.arrange(run.files);
+    StartResponseFile(run.state);
+    for (int i = 0; i < 100000; ++i) AppendToOutputData(run.state, "A", std::to_string(i));
     WriteOutputFile(run.state);
-    EXPECT_THAT(run.Output(), ElementsAre("A|1|1|1", "REQUEST_RETURN_CODE|1|1|70",
+    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|70",
                                           "REQUEST_ERROR_MSG|1|1|Permission denied",
-                                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile"));
-    if (fail_delete) {
+                                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile"))
+        << c.title;
+    std::set<std::string> paths;
+    for (const auto& [path, content] : run.files.files) paths.insert(path);
+    std::set<std::string> expected = {TestRun::kLogPath};
+    if (c.earlier_file_kept) expected.insert("/work/req42.out");
+    EXPECT_EQ(paths, expected) << c.title;
+    if (c.earlier_file_kept) {
       EXPECT_EQ(run.files.files["/work/req42.out"], "old");
-    } else {
-      EXPECT_EQ(run.files.files.count("/work/req42.out"), 0u);
     }
   }
+}
+
+// The file holds exactly the bytes the in-memory lines would: lines before
+// the stream started, lines filling the buffer to its last byte, lines
+// longer than the buffer, far more bytes than the buffer holds.
+TEST(WriteOutputFileTest, StreamedFileIsByteIdenticalToTheInMemoryLines) {
+  TestRun streamed;
+  TestRun in_memory;
+  for (TestRun* run : {&streamed, &in_memory}) {
+    run->state.WorkDirectory = "/work/";
+    run->state.RequestName = "req42";
+  }
+  const size_t kBuffer = ResponseLines::kStreamBufferBytes;
+  auto append_both = [&](std::string_view name, const std::string& value) {
+    AppendToOutputData(streamed.state, name, value);
+    AppendToOutputData(in_memory.state, name, value);
+  };
+  append_both("BEFORE", "the stream started");
+  StartResponseFile(streamed.state);
+  // "X|1|1|" + value + CR LF fills the buffer exactly.
+  append_both("X", std::string(kBuffer - 8 - streamed.state.OutputLines.Bytes().size(), 'x'));
+  append_both("Y", "one byte past a full buffer");
+  append_both("LONG", std::string(3 * kBuffer + 5, 'l'));
+  for (int i = 0; i < 200000; ++i) append_both("REQUEST_LINE", std::to_string(i) + "|v\r\nw");
+  append_both("LONG", std::string(kBuffer, 'm'));
+  EXPECT_LE(streamed.state.OutputLines.Bytes().size(), kBuffer);
+  const std::string expected(in_memory.state.OutputLines.Bytes());
+  ASSERT_GT(expected.size(), 20 * kBuffer);
+
+  WriteOutputFile(streamed.state);
+  EXPECT_EQ(streamed.files.files.at("/work/req42.out"), expected);
+  EXPECT_EQ(streamed.files.files.size(), 2u);  // the response and the log
+  EXPECT_THAT(streamed.Output(), ::testing::IsEmpty());
+}
+
+// Lines appended after the hand-over (a session release's report) stay in
+// memory; the file keeps what was there when it was handed over.
+TEST(WriteOutputFileTest, LinesAfterTheHandOverStayInMemory) {
+  TestRun run;
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  StartResponseFile(run.state);
+  AppendToOutputData(run.state, "A", "1");
+  WriteOutputFile(run.state);
+  AppendToOutputData(run.state, "B", "2");
+  EXPECT_EQ(run.files.files["/work/req42.out"], "A|1|1|1\r\n");
+  EXPECT_THAT(run.Output(), ElementsAre("B|1|1|2"));
+}
+
+TEST(WriteToLogFileTest, LineBreaksInAMessageStayOnItsLine) {
+  TestRun run;
+  WriteToLogFile(run.state, "name := a\r\nb\rc\nd\r\n");
+  EXPECT_EQ(run.files.files[TestRun::kLogPath],
+            "3/14/2002 2:05:09 PM - name := a<CR><LF>b<CR>c<LF>d<CR><LF>\r\n");
 }
 
 TEST(WriteToLogFileTest, AppendsDatedLinesBesideTheExecutable) {

@@ -7,15 +7,17 @@ namespace kestrel::testing {
 
 namespace {
 
+[[noreturn]] void Fail(int32_t number) { throw RunError(static_cast<RunErrorNumber>(number)); }
+
 class InMemoryFile : public SequentialFile {
  public:
-  InMemoryFile(std::string bytes, std::optional<int32_t> fail, size_t fail_offset)
-      : bytes_(std::move(bytes)), fail_(fail), fail_offset_(fail_offset) {}
+  InMemoryFile(std::string bytes, uint64_t size, std::optional<int32_t> fail, size_t fail_offset)
+      : bytes_(std::move(bytes)), size_(size), fail_(fail), fail_offset_(fail_offset) {}
 
   size_t Read(char* buffer, size_t n) override {
     size_t limit = bytes_.size();
     if (fail_) {
-      if (position_ >= fail_offset_) throw RunError(static_cast<RunErrorNumber>(*fail_));
+      if (position_ >= fail_offset_) Fail(*fail_);
       limit = std::min(limit, fail_offset_);
     }
     const size_t count = std::min(n, limit - position_);
@@ -24,24 +26,66 @@ class InMemoryFile : public SequentialFile {
     return count;
   }
 
+  uint64_t Size() const override { return size_; }
+
  private:
   std::string bytes_;
+  uint64_t size_;
   std::optional<int32_t> fail_;
   size_t fail_offset_;
   size_t position_ = 0;
 };
 
-[[noreturn]] void Fail(int32_t number) { throw RunError(static_cast<RunErrorNumber>(number)); }
+class InMemoryStagedFile : public StagedFile {
+ public:
+  InMemoryStagedFile(InMemoryFileSystem& fs, std::string temporary, std::string path)
+      : fs_(fs), temporary_(std::move(temporary)), path_(std::move(path)) {
+    fs_.files[temporary_];
+  }
+  ~InMemoryStagedFile() override {
+    if (!committed_) fs_.files.erase(temporary_);
+  }
+
+  void Append(std::string_view bytes) override {
+    std::string& content = fs_.files.at(temporary_);
+    if (fs_.fail_staged_append && content.size() + bytes.size() > fs_.staged_failure_offset) {
+      Fail(*fs_.fail_staged_append);
+    }
+    content += bytes;
+  }
+
+  void Commit() override {
+    if (fs_.fail_commit) {
+      fs_.files.erase(temporary_);
+      Fail(*fs_.fail_commit);
+    }
+    fs_.files[path_] = std::move(fs_.files.at(temporary_));
+    fs_.files.erase(temporary_);
+    committed_ = true;
+  }
+
+ private:
+  InMemoryFileSystem& fs_;
+  std::string temporary_;
+  std::string path_;
+  bool committed_ = false;
+};
 
 }  // namespace
 
 std::unique_ptr<SequentialFile> InMemoryFileSystem::OpenForReading(const std::string& path) {
-  opened_for_reading.push_back(path);
-  if (fail_open_for_reading) Fail(*fail_open_for_reading);
+  if (non_regular.count(path) > 0) return nullptr;
+  if (fail_open_for_reading) {
+    opened_for_reading.push_back(path);
+    Fail(*fail_open_for_reading);
+  }
   const auto it = files.find(path);
-  if (it == files.end()) Fail(kFileNotFound);
-  return std::make_unique<InMemoryFile>(it->second, fail_read_after_bytes_number,
-                                        read_failure_offset);
+  if (it == files.end()) return nullptr;
+  opened_for_reading.push_back(path);
+  const auto reported = reported_sizes.find(path);
+  return std::make_unique<InMemoryFile>(
+      it->second, reported == reported_sizes.end() ? it->second.size() : reported->second,
+      fail_read_after_bytes_number, read_failure_offset);
 }
 
 void InMemoryFileSystem::Delete(const std::string& path) {
@@ -54,9 +98,11 @@ void InMemoryFileSystem::Append(const std::string& path, std::string_view bytes)
   files[path] += bytes;
 }
 
-void InMemoryFileSystem::WriteWholeFile(const std::string& path, std::string_view bytes) {
-  if (fail_write_whole_file) Fail(*fail_write_whole_file);
-  files[path] = std::string(bytes);
+std::unique_ptr<StagedFile> InMemoryFileSystem::CreateStaged(const std::string& path) {
+  if (fail_create_staged) Fail(*fail_create_staged);
+  const std::string directory = path.substr(0, path.find_last_of('/') + 1);
+  return std::make_unique<InMemoryStagedFile>(
+      *this, directory + ".staged." + std::to_string(staged_created++), path);
 }
 
 }  // namespace kestrel::testing

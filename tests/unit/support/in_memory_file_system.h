@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,24 +12,36 @@
 namespace kestrel::testing {
 
 // Files held in memory. Each operation can be told to fail with a run-time
-// error number, to show how the routines answer file failures.
+// error number, to show how the routines answer file failures. A staged file
+// lives under "<directory>.staged.<n>" until it is committed.
 class InMemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+  // Paths where something other than a regular file lies (a FIFO, say).
+  std::set<std::string> non_regular;
+  // Sizes that files report on opening in place of their length.
+  std::map<std::string, uint64_t> reported_sizes;
 
   std::optional<int32_t> fail_open_for_reading;
   std::optional<int32_t> fail_read_after_bytes_number;  // with read_failure_offset
   size_t read_failure_offset = 0;
   std::optional<int32_t> fail_delete;
   std::optional<int32_t> fail_append;
-  std::optional<int32_t> fail_write_whole_file;
+  std::optional<int32_t> fail_create_staged;
+  // A staged file fails to grow past staged_failure_offset bytes.
+  std::optional<int32_t> fail_staged_append;
+  size_t staged_failure_offset = 0;
+  std::optional<int32_t> fail_commit;
   std::vector<std::string> opened_for_reading;
+  int staged_created = 0;
 
-  bool Exists(const std::string& path) override { return files.count(path) > 0; }
+  bool Exists(const std::string& path) override {
+    return files.count(path) > 0 || non_regular.count(path) > 0;
+  }
   std::unique_ptr<SequentialFile> OpenForReading(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
-  void WriteWholeFile(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
 };
 
 }  // namespace kestrel::testing

@@ -1,0 +1,246 @@
+// Hostile request paths, files and limits: every run ends, answers where it
+// can, and leaves nothing but its response behind.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "support/batch_run.h"
+#include "support/desk_requests.h"
+
+namespace kestrel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kUnsupportedRequest = ProblemRequest("REQUEST_DELETE", "0001", "1");
+const std::string kUnsupportedAnswer = CrLfText(
+    {"REQUEST_RETURN_CODE|1|1|50000",
+     "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support the "
+     "REQUEST_DELETE method.",
+     "REQUEST_METHOD|1|1|REQUEST_DELETE"});
+const std::string kAllValuesMissing = CrLfText(
+    {"REQUEST_RETURN_CODE|1|1|50001",
+     "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
+     "|REQUEST_TYPE|REQUEST_METHOD|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID"});
+
+std::string ErrorLines(int number, const std::string& message, const std::string& routine) {
+  return CrLfText({"REQUEST_RETURN_CODE|1|1|" + std::to_string(number),
+                   "REQUEST_ERROR_MSG|1|1|" + message,
+                   "REQUEST_ERROR_SOURCE|1|1|Kestrelbatch" + routine});
+}
+
+std::set<std::string> NamesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install.CreateSandboxDesk(); }
+  std::string RequestPath(const std::string& name) const { return install.requests() + "/" + name + ".in"; }
+  BatchInstall install;
+};
+
+// The staged response's name does not grow with the request's: a .out name
+// of 255 bytes, the file system's limit, gets its response. One byte more is
+// processed but its response cannot be named; two more and the request file
+// cannot be either, so it is not found. Nothing is left behind.
+TEST_F(HostileFilesTest, LongestNameGetsItsResponse) {
+  struct Case {
+    size_t name_length;
+    bool request_readable;
+  };
+  for (const Case c : {Case{251, true}, Case{252, true}, Case{253, false}}) {
+    SCOPED_TRACE(c.name_length);
+    fs::remove_all(install.requests());
+    fs::create_directory(install.requests());
+    const std::string name(c.name_length, 'r');
+    if (c.request_readable) install.WriteRequest(name, kUnsupportedRequest);
+    EXPECT_EQ(install.RunRequest(name).exit_code, 0);
+    std::set<std::string> expected;
+    if (c.request_readable) expected.insert(name + ".in");
+    if (c.name_length + 4 <= 255) expected.insert(name + ".out");
+    EXPECT_EQ(NamesIn(install.requests()), expected);
+    if (c.name_length == 251) {
+      EXPECT_EQ(install.Response(name), kUnsupportedAnswer);
+    }
+    if (!c.request_readable) {
+      EXPECT_THAT(install.LogMessages(),
+                  Contains("ReadInputFile() could not find file. File name := " + RequestPath(name)));
+    }
+  }
+}
+
+// Whatever lies at the request path that is not a regular file is answered
+// as a missing request, at once: a FIFO is never opened (it would block),
+// nor a device (a link to /dev/zero would never end).
+TEST_F(HostileFilesTest, RequestPathThatIsNotARegularFileIsNotFound) {
+  const std::string fifo = RequestPath("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", RequestPath("zero").c_str()), 0);
+  fs::create_directory(RequestPath("directory"));
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = RequestPath("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  for (const char* name : {"fifo", "zero", "directory", "socket"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(install.RunRequest(name).exit_code, 0);
+    EXPECT_EQ(install.Response(name), kAllValuesMissing);
+    EXPECT_THAT(install.LogMessages(),
+                Contains("ReadInputFile() could not find file. File name := " + RequestPath(name)));
+  }
+  close(listening);
+}
+
+// A request file past the 64 MiB bound is refused as it is opened (7, out of
+// memory), without being read: a sparse 2 GB file costs nothing. The bound
+// itself is read.
+TEST_F(HostileFilesTest, RequestFileLargerThanTheBoundIsRefusedUnread) {
+  struct Case {
+    std::string name;
+    off_t size;
+    std::string answer;
+  };
+  const off_t kBound = 64 << 20;
+  const Case cases[] = {
+      {"sparse", off_t{2} << 30, ErrorLines(7, "Out of memory", "ReadInputFile") + kAllValuesMissing},
+      {"past", kBound + 1, ErrorLines(7, "Out of memory", "ReadInputFile") + kAllValuesMissing},
+      {"bound", kBound, kAllValuesMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install.WriteRequest(c.name, kUnsupportedRequest);
+    ASSERT_EQ(truncate(RequestPath(c.name).c_str(), c.size), 0);
+    EXPECT_EQ(install.RunRequest(c.name).exit_code, 0);
+    EXPECT_EQ(install.Response(c.name), c.size == kBound ? kUnsupportedAnswer : c.answer);
+  }
+}
+
+// While another process holds the log's lock, each line waits a bounded
+// time and is then reported as a locked file (70); the run goes on, and the
+// lines after the holder let go are logged.
+TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
+  install.WriteRequest("req42", kUnsupportedRequest);
+  std::ofstream(install.LogPath()).flush();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(install.LogPath().c_str(), O_RDONLY);
+    flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    sleep(5);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+
+  // The lines written while the lock was held are missing from the start of
+  // the log, one report each at the start of the response.
+  const std::vector<std::string> all = {
+      "Kestrelbatch.exe started.", "GetFromRegistry() called.",
+      "UserId := kestrel",         "Password := ",
+      "Server := sandbox:desk.sqlite"};
+  const std::vector<std::string> logged = install.LogMessages();
+  const std::string response = install.Response("req42");
+  const std::string report = ErrorLines(70, "Permission denied", "WriteToLogFile");
+  size_t reports = 0;
+  while (response.compare(reports * report.size(), report.size(), report) == 0) ++reports;
+  ASSERT_GE(reports, 1u);
+  ASSERT_LT(reports, all.size());
+  EXPECT_EQ(response.substr(reports * report.size()), kUnsupportedAnswer);
+  ASSERT_GE(logged.size(), all.size() - reports);
+  EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + (all.size() - reports)),
+            std::vector<std::string>(all.begin() + reports, all.end()));
+  EXPECT_EQ(logged.back(), "WriteOutputFile() called.");
+}
+
+// Under a file-size limit the response cannot be written: reported as a full
+// disk (in memory only), and no partial or staged file is left.
+TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
+  // The response holds the method twice; the log, once. The limit lies
+  // between them, above the stream's buffer.
+  const std::string method(40000, 'M');
+  install.WriteRequest("req42", ProblemRequest(method, "0001", "1"));
+  install.WriteRequest("old", kUnsupportedRequest);
+  fs::copy_file(RequestPath("old"), install.requests() + "/req42.out");
+  const ProcessResult result = RunProcess(
+      {"/usr/bin/prlimit", "--fsize=" + std::to_string(60000), install.bin() + "/Kestrelbatch",
+       "req42", install.requests()},
+      install.environment);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(NamesIn(install.requests()), (std::set<std::string>{"req42.in", "old.in"}));
+  EXPECT_THAT(install.LogMessages(), Contains("Unsupported method.|Method Value := " + method));
+  EXPECT_EQ(install.LogMessages().back(), "WriteOutputFile() called.");
+}
+
+// A line break in a value that reaches the log cannot start a line of its
+// own; the response is the same as for any name.
+TEST_F(HostileFilesTest, LineBreaksInTheRequestNameStayOnTheirLogLine) {
+  const std::string name = "a\r\nb\rc\nd";
+  install.WriteRequest(name, kUnsupportedRequest);
+  EXPECT_EQ(install.RunRequest(name).exit_code, 0);
+  EXPECT_EQ(install.Response(name), kUnsupportedAnswer);
+  const std::string shown = install.requests() + "/a<CR><LF>b<CR>c<LF>d.in";
+  EXPECT_THAT(install.LogMessages(), Contains("ReadInputFile() called. File name := " + shown));
+  static const std::regex kLine(R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)? - [^\r\n]*)");
+  const std::string log = ReadFileText(install.LogPath());
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  for (const std::string& line : SplitCrLf(log)) EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+}
+
+// Staged responses of runs that were killed are removed by the next run in
+// that directory; one of a live run is not.
+TEST_F(HostileFilesTest, StagedFilesOfKilledRunsAreRemovedByTheNextRun) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(getpid());
+  for (const std::string& name : {".kb." + dead + ".0.tmp", ".kb." + dead + ".4.tmp", ".kb." + live + ".0.tmp"}) {
+    std::ofstream(install.requests() + "/" + name) << "REQUEST_RETURN_CODE|1|1|0\r\npart";
+  }
+  install.WriteRequest("req42", kUnsupportedRequest);
+  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
+  EXPECT_EQ(install.Response("req42"), kUnsupportedAnswer);
+  EXPECT_EQ(NamesIn(install.requests()),
+            (std::set<std::string>{"req42.in", "req42.out", ".kb." + live + ".0.tmp"}));
+}
+
+}  // namespace
+}  // namespace kestrel::e2e

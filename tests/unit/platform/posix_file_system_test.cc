@@ -1,0 +1,210 @@
+// The POSIX file system against real files in a private temporary directory.
+#include "platform/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "files/response_lines.h"
+#include "platform/posix/process_start.h"
+#include "platform/run_error.h"
+
+namespace kestrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+    return dir_ + name;
+  }
+  static std::string Content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static int32_t NumberOfFailure(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  PosixFileSystem files_;
+  std::string dir_;
+};
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
+  // The longest name the file system takes: the staged name must not grow with it.
+  const std::string name = std::string(251, 'n') + ".out";
+  std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + name);
+  file->Append("A|1|1|1\r\n");
+  const std::set<std::string> staged = Names();
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_TRUE(std::regex_match(*staged.begin(),
+                               std::regex("\\.kb\\." + std::to_string(getpid()) + "\\.0\\.tmp")))
+      << *staged.begin();
+  file->Append("B|1|1|2\r\n");
+  file->Commit();
+  EXPECT_THAT(Names(), ElementsAre(name));
+  EXPECT_EQ(Content(dir_ + name), "A|1|1|1\r\nB|1|1|2\r\n");
+}
+
+TEST_F(PosixFileSystemTest, UncommittedStagedFileLeavesNothing) {
+  Write("r.out", "old");
+  {
+    std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
+    file->Append(std::string(1 << 20, 'x'));
+  }
+  EXPECT_THAT(Names(), ElementsAre("r.out"));
+  EXPECT_EQ(Content(dir_ + "r.out"), "old");
+}
+
+TEST_F(PosixFileSystemTest, StagedFileInAMissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(NumberOfFailure([&] { files_.CreateStaged(dir_ + "missing/r.out"); }), kPathNotFound);
+}
+
+// Far more than the stream's buffer, through the real file: byte for byte
+// what the lines hold in memory.
+TEST_F(PosixFileSystemTest, StreamedLinesReachTheFileByteForByte) {
+  ResponseLines streamed;
+  ResponseLines in_memory;
+  streamed.StreamTo(files_.CreateStaged(dir_ + "r.out"));
+  for (int i = 0; i < 100000; ++i) {
+    const std::string value(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
+    for (ResponseLines* lines : {&streamed, &in_memory}) lines->Append({"V|1|1|", value});
+  }
+  const std::string huge(5 * ResponseLines::kStreamBufferBytes, 'h');
+  for (ResponseLines* lines : {&streamed, &in_memory}) lines->Append({"H|1|1|", huge});
+  ResponseLines::StreamEnd end = streamed.EndStream();
+  ASSERT_FALSE(end.failure);
+  end.file->Commit();
+  EXPECT_EQ(Content(dir_ + "r.out"), in_memory.Bytes());
+}
+
+// Runs killed before their hand-over leave staged files: the next staged
+// file in the directory removes those whose writer is gone, and only those.
+TEST_F(PosixFileSystemTest, StagedFilesOfEndedRunsAreRemoved) {
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getppid());
+  const std::string removed[] = {".kb." + ended + ".0.tmp", ".kb." + ended + ".7.tmp",
+                                 ".kb." + running + ".3.tmp" /* made a day old below */};
+  const std::string kept[] = {".kb." + running + ".0.tmp",  // its writer runs
+                              ".kb." + ended + ".1.tmp",    // locked: still held
+                              ".kb." + ended + ".tmp",      // not a staged file's name
+                              ".kb.x.0.tmp", "kb." + ended + ".0.tmp", ".kb." + ended + ".0.tmpx",
+                              "r.out"};
+  for (const std::string& name : removed) Write(name, "partial");
+  for (const std::string& name : kept) Write(name, "partial");
+  const struct timeval two_days_ago[2] = {{time(nullptr) - 2 * 86400, 0},
+                                          {time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(utimes((dir_ + removed[2]).c_str(), two_days_ago), 0);
+  const int holder = open((dir_ + kept[1]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  mkdir((dir_ + ".kb." + ended + ".2.tmp").c_str(), 0700);  // not a file
+
+  std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
+  close(holder);
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert(".kb." + ended + ".2.tmp");
+  expected.insert(".kb." + std::to_string(getpid()) + ".0.tmp");
+  EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(PosixFileSystemTest, OnlyARegularFileIsOpenedForReading) {
+  const std::string regular = Write("r.in", "A|1|1|a\r\n");
+  std::unique_ptr<SequentialFile> file = files_.OpenForReading(regular);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), 9u);
+  char buffer[16];
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 9u);
+
+  ASSERT_EQ(mkfifo((dir_ + "fifo.in").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir_ + "zero.in").c_str()), 0);
+  ASSERT_EQ(symlink("r.in", (dir_ + "link.in").c_str()), 0);
+  std::filesystem::create_directory(dir_ + "dir.in");
+  for (const char* name : {"fifo.in", "zero.in", "dir.in", "missing.in"}) {
+    EXPECT_EQ(files_.OpenForReading(dir_ + name), nullptr) << name;
+  }
+  EXPECT_NE(files_.OpenForReading(dir_ + "link.in"), nullptr);  // a link to a regular file
+}
+
+// A lock held past the bounded wait is a locked file (70); one released
+// during the wait is waited for.
+TEST_F(PosixFileSystemTest, AppendWaitsABoundedTimeForTheLock) {
+  const std::string log = Write("Kestrelbatch.log", "");
+  const int holder = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "lost\r\n"); }), kPermissionDenied);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    flock(holder, LOCK_UN);
+  });
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "kept\r\n"); }), 0);
+  release.join();
+  close(holder);
+  EXPECT_EQ(Content(log), "kept\r\n");
+}
+
+// Under a file-size limit a write fails like a full disk rather than killing
+// the process, and the staged file goes.
+TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFull) {
+  const pid_t child = fork();
+  if (child == 0) {
+    StartPosixProcess();
+    const struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int32_t number = NumberOfFailure([&] {
+      std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
+      file->Append(std::string(8192, 'x'));
+    });
+    _exit(number);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
+  EXPECT_THAT(Names(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace kestrel
