@@ -22,6 +22,7 @@ class BytesFile : public kestrel::SequentialFile {
     position_ += count;
     return count;
   }
+  uint64_t Size() const override { return size_; }
 
  private:
   const uint8_t* data_;
@@ -34,7 +35,7 @@ class BytesFile : public kestrel::SequentialFile {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BytesFile file(data, size);
   kestrel::RequestLines lines;
-  kestrel::ReadRequestLines(file, lines);
+  kestrel::ReadRequestLines(file, lines, size);
   for (const std::string& line : lines.lines()) {
     if (kestrel::TrimSpaces(line).empty()) std::abort();
     if (line.find('\r') != std::string::npos) std::abort();

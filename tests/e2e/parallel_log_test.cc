@@ -1,0 +1,66 @@
+// Runs started at once share one log file: every event still lands as one
+// whole, dated line, and none is lost.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "support/batch_run.h"
+#include "support/desk_requests.h"
+
+namespace kestrel::e2e {
+namespace {
+
+TEST(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
+  BatchInstall install;
+  install.CreateSandboxDesk();
+  const std::vector<std::string> request = ProblemRequest("REQUEST_DELETE", "0001", "1");
+  // One run alone shows the lines a run writes; its request name is the only
+  // part that differs between runs.
+  install.WriteRequest("solo", request);
+  install.RunRequest("solo");
+  std::vector<std::string> solo = install.LogMessages();
+  ASSERT_GT(solo.size(), 5u);
+  std::filesystem::remove(install.LogPath());
+
+  constexpr int kWorkers = 16;
+  constexpr int kRunsEach = 4;
+  for (int w = 0; w < kWorkers; ++w) {
+    for (int r = 0; r < kRunsEach; ++r) install.WriteRequest("w" + std::to_string(w) + "r" + std::to_string(r), request);
+  }
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int r = 0; r < kRunsEach; ++r) install.RunRequest("w" + std::to_string(w) + "r" + std::to_string(r));
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  static const std::regex kLine(R"((\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?) - ([^\r\n]*))");
+  std::map<std::string, int> seen;
+  const std::string log = ReadFileText(install.LogPath());
+  ASSERT_EQ(log.substr(log.size() - 2), "\r\n");
+  const std::vector<std::string> lines = SplitCrLf(log);
+  for (const std::string& line : lines) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, kLine)) << "torn: " << line;
+    // Fold the request name back to the solo run's.
+    ++seen[std::regex_replace(parts[3].str(), std::regex("/w\\d+r\\d+\\.in"), "/solo.in")];
+  }
+  std::map<std::string, int> expected;
+  for (const std::string& message : solo) expected[message] += kWorkers * kRunsEach;
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(lines.size(), solo.size() * kWorkers * kRunsEach);
+  for (int w = 0; w < kWorkers; ++w) {
+    for (int r = 0; r < kRunsEach; ++r) {
+      EXPECT_EQ(install.Response("w" + std::to_string(w) + "r" + std::to_string(r)),
+                install.Response("solo"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::e2e
