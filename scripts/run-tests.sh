@@ -3,7 +3,7 @@
 # with the unit, integration, end-to-end and dialog tests; the Debian package,
 # unpacked and run from a scratch root; the unit and
 # end-to-end tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# and the fuzzers for a bounded time. Installs what it needs first.
+# a short form of the load and kill script; and the fuzzers for a bounded time. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,8 @@ echo "== main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest -j"$jobs" --timeout 600)
+echo "== load and kill, short form"
+python3 tests/stress/load_and_kill.py build/bin --workers 4 --runs 10 --kills 20
 
 echo "== Debian package (Release build, unpacked and run outside the build tree)"
 tests/package/package_test.sh build-package
@@ -31,5 +33,6 @@ cmake --build build-asan -j"$jobs"
 echo "== fuzzers (clang, bounded time)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTREL_FUZZ=ON -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF
-cmake --build build-fuzz -j"$jobs" --target registry_export_fuzzer request_file_fuzzer
+cmake --build build-fuzz -j"$jobs" --target registry_export_fuzzer request_file_fuzzer \
+  whole_run_fuzzer
 (cd build-fuzz && ctest -L fuzz --timeout 600)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "files/trap.h"
+#include "platform/run_error.h"
 #include "platform/memory.h"
 
 namespace kestrel {

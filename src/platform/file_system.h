@@ -56,7 +56,8 @@ class FileSystem {
   virtual void Delete(const std::string& path) = 0;
 
   // Appends `bytes` to the file, creating it when missing, in one write under
-  // an exclusive lock, so lines of parallel writers never interleave. Another
+  // an exclusive lock, so lines of parallel writers never interleave; a
+  // failed write leaves the file as it was, without a piece of `bytes`. Another
   // holder of the lock is waited for a short, bounded time (about two
   // seconds: a writer holds it for one write only); after that the append
   // fails with 70 permission denied, as for a locked file.

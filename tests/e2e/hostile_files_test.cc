@@ -162,7 +162,7 @@ TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
     const int fd = open(install.LogPath().c_str(), O_RDONLY);
     flock(fd, LOCK_EX);
     (void)!write(ready[1], "x", 1);
-    sleep(5);
+    sleep(6);
     _exit(0);
   }
   char byte;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the request-file reader and looks values up in what
-// it kept: nothing may crash, and every kept line must be non-blank.
+// it kept: nothing may crash, and every kept line must be non-blank, also
+// when the bytes run past the reader's bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "files/request_lines.h"
 #include "platform/file_system.h"
+#include "platform/run_error.h"
 
 namespace {
 
@@ -35,7 +37,12 @@ class BytesFile : public kestrel::SequentialFile {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BytesFile file(data, size);
   kestrel::RequestLines lines;
-  kestrel::ReadRequestLines(file, lines, size);
+  // Odd sizes read under a bound of half the input: the lines before it stay.
+  try {
+    kestrel::ReadRequestLines(file, lines, size % 2 ? size / 2 : size);
+  } catch (const kestrel::RunError& error) {
+    if (size % 2 == 0 || error.number() != kestrel::kOutOfMemory) std::abort();
+  }
   for (const std::string& line : lines.lines()) {
     if (kestrel::TrimSpaces(line).empty()) std::abort();
     if (line.find('\r') != std::string::npos) std::abort();

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/login_settings.h"
-#include "run/main_routine.h"
+#include "run/login_settings.h"
+#include "main/main_routine.h"
 #include "support/test_run.h"
 
 namespace {

@@ -213,7 +213,16 @@ void PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
   // POSIX does not promise that appends never interleave: hold an exclusive
   // lock for the one write, so parallel runs never mix inside a line.
   LockExclusively(fd.get(), path, kLockPatience);
-  WriteAll(fd.get(), bytes, path);
+  struct stat before;
+  if (::fstat(fd.get(), &before) != 0) throw ErrnoError(errno, path);
+  try {
+    WriteAll(fd.get(), bytes, path);
+  } catch (const RunError&) {
+    // A full disk or the file-size limit may have let part of the bytes in:
+    // take them back, so the file never ends in a piece of a line.
+    (void)!::ftruncate(fd.get(), before.st_size);
+    throw;
+  }
   if (fd.Close() != 0) throw ErrnoError(errno, path);
 }
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <set>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "run/error_report.h"

@@ -185,25 +185,40 @@ TEST_F(PosixFileSystemTest, AppendWaitsABoundedTimeForTheLock) {
   EXPECT_EQ(Content(log), "kept\r\n");
 }
 
-// Under a file-size limit a write fails like a full disk rather than killing
-// the process, and the staged file goes.
-TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFull) {
+// The failure number of `body` run in a child process under a file-size
+// limit of 4096 bytes, set up as the program's start-up does.
+int32_t NumberUnderFileSizeLimit(const std::function<void()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     StartPosixProcess();
     const struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    int32_t number = NumberOfFailure([&] {
-      std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
-      file->Append(std::string(8192, 'x'));
-    });
-    _exit(number);
+    try {
+      body();
+    } catch (const RunError& error) {
+      _exit(error.number());
+    }
+    _exit(0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Under a file-size limit a write fails like a full disk rather than killing
+// the process: the staged file goes, and a log line is taken back whole.
+TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFullAndLeavesNoPiece) {
+  EXPECT_EQ(NumberUnderFileSizeLimit([&] {
+              std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
+              file->Append(std::string(8192, 'x'));
+            }),
+            kDiskFull);
   EXPECT_THAT(Names(), IsEmpty());
+
+  const std::string log = Write("Kestrelbatch.log", std::string(4000, 'l'));
+  EXPECT_EQ(NumberUnderFileSizeLimit([&] { files_.Append(log, std::string(200, 'x')); }), kDiskFull);
+  EXPECT_EQ(Content(log), std::string(4000, 'l'));
 }
 
 }  // namespace
