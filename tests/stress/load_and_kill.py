@@ -172,12 +172,14 @@ def kill(install, kills, parallel=4, seed=None):
         time.sleep(rng.uniform(0, run_seconds * 1.2))
         process.send_signal(signal.SIGKILL)
         process.wait()
-        return install.response(name), process.returncode
+        left_staged = any(n.startswith(f".kb.{process.pid}.") for n in install.staged_files())
+        return install.response(name), process.returncode, left_staged
 
     with concurrent.futures.ThreadPoolExecutor(parallel) as pool:
         outcomes = list(pool.map(one, range(kills)))
-    killed = sum(1 for _, code in outcomes if code == -signal.SIGKILL)
-    answered = [resp for resp, _ in outcomes if resp is not None]
+    killed = sum(1 for _, code, _ in outcomes if code == -signal.SIGKILL)
+    left_staged = sum(1 for _, _, staged in outcomes if staged)
+    answered = [resp for resp, _, _ in outcomes if resp is not None]
     partial = [resp for resp in answered if not CREATED.fullmatch(resp)]
     staged_after_kills = len(install.staged_files())
     for i in range(3):
@@ -188,6 +190,7 @@ def kill(install, kills, parallel=4, seed=None):
     figures = {"runs": kills, "killed before their end": killed,
                "responses written": len(answered), "partial responses": len(partial),
                "tickets added": install.tickets() - tickets_before - 3,
+               "killed runs that left a staged file": left_staged,
                "staged files after the kills": staged_after_kills,
                "staged files after the next runs": len(staged_left),
                "torn log lines": len(torn), "desk integrity": integrity,
