@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -15,5 +16,19 @@ struct ProgramIdentity {
   // The directory separator of the platform: "/" on POSIX, "\" on Windows.
   char separator = '/';
 };
+
+// The identity of the executable at `executable_path` (directories separated
+// by `separator`) started with the C runtime's `argv`: the arguments after its
+// name joined with single spaces, so an empty argument shows as two spaces in
+// a row. Each platform finds the path its own way and hands it here.
+ProgramIdentity IdentifyProgram(std::string_view executable_path, char separator, int argc,
+                                const char* const* argv);
+
+// `path` as the program opens it: an absolute path as given, a relative one
+// taken from the program's directory. With "/" as separator a path is absolute
+// when it starts with "/"; with "\" when it names a drive ("C:\...", "C:/...",
+// "C:..."), a share ("\\server\share\...") or the current drive's root ("\...",
+// "/..."). An empty path stays empty.
+std::string PathFromProgramDirectory(const ProgramIdentity& program, std::string_view path);
 
 }  // namespace kestrel

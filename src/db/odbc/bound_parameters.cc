@@ -1,13 +1,11 @@
 #include "db/odbc/bound_parameters.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "db/odbc/input_values.h"
+#include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 #include "db/odbc/wide_text.h"
 

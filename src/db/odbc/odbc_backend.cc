@@ -1,8 +1,5 @@
 #include "db/odbc/odbc_backend.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +9,7 @@
 #include "db/odbc/bound_parameters.h"
 #include "db/odbc/call_preparation.h"
 #include "db/odbc/login_settings_check.h"
+#include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 #include "db/odbc/odbc_handle.h"
 #include "db/odbc/result_reader.h"

@@ -1,11 +1,9 @@
 #include "db/odbc/odbc_diagnostics.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 
 #include "db/odbc/diagnostic_message.h"
+#include "db/odbc/odbc_api.h"
 
 namespace kestrel::db::odbc {
 

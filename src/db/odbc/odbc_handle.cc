@@ -1,9 +1,8 @@
 #include "db/odbc/odbc_handle.h"
 
-#include <sql.h>
-
 #include <type_traits>
 
+#include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 
 namespace kestrel::db::odbc {

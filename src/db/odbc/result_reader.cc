@@ -1,12 +1,10 @@
 #include "db/odbc/result_reader.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 #include "db/odbc/wide_text.h"
 

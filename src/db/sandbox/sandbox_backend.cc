@@ -44,17 +44,16 @@ bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
 
 }  // namespace
 
-std::string DeskPathFor(const std::string& server, const std::string& program_directory) {
-  std::string path = server;
-  const std::string prefix = kSandboxServerPrefix;
-  if (path.rfind(prefix, 0) == 0) path.erase(0, prefix.size());
-  if (path.empty() || path.front() == '/' || program_directory.empty()) return path;
-  return program_directory + (program_directory.back() == '/' ? "" : "/") + path;
+std::string DeskPathFor(const std::string& server, const ProgramIdentity& program) {
+  std::string_view path = server;
+  const std::string_view prefix = kSandboxServerPrefix;
+  if (path.substr(0, prefix.size()) == prefix) path.remove_prefix(prefix.size());
+  return PathFromProgramDirectory(program, path);
 }
 
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
-                                            const std::string& program_directory) {
-  const std::string path = DeskPathFor(cs.server, program_directory);
+                                            const ProgramIdentity& program) {
+  const std::string path = DeskPathFor(cs.server, program);
   std::unique_ptr<DeskFile> desk;
   try {
     if (path.empty()) throw DeskFileError(0, "no desk file named");

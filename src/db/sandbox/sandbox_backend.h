@@ -5,11 +5,12 @@
 
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "platform/program_identity.h"
 
 namespace kestrel::db::sandbox {
 
 // Opens the sandbox service desk named by a server setting "sandbox:PATH"
-// (a relative PATH is taken from `program_directory`) and logs in with the
+// (a relative PATH is taken from the program's directory) and logs in with the
 // connection string's uid and password, checked against the desk's database
 // logins. Throws DatabaseFailure as SQL Server refuses a connection: 4060
 // "Cannot open database ..." when the file is missing or is no desk (the file
@@ -17,10 +18,10 @@ namespace kestrel::db::sandbox {
 // login. The back end then runs the desk's procedures; see
 // docs/sandbox-desk.md for the desk's tables and behaviour.
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
-                                            const std::string& program_directory);
+                                            const ProgramIdentity& program);
 
-// The desk file a server setting names: the text after "sandbox:", joined to
-// `program_directory` when it is relative.
-std::string DeskPathFor(const std::string& server, const std::string& program_directory);
+// The desk file a server setting names: the text after "sandbox:", taken
+// from the program's directory when it is relative (PathFromProgramDirectory).
+std::string DeskPathFor(const std::string& server, const ProgramIdentity& program);
 
 }  // namespace kestrel::db::sandbox

@@ -1,8 +1,6 @@
 #include "platform/windows/windows_registry.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <winreg.h>
+#include "platform/windows/win32.h"
 
 namespace kestrel {
 namespace {

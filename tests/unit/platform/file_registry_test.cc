@@ -1,11 +1,10 @@
 #include "platform/file_registry.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace kestrel {
@@ -231,9 +230,10 @@ TEST_F(FileRegistryTest, PredefinedKeysCloseWithoutError) {
 class RegistryFileReadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kestrel-registry-" + std::to_string(random()) + std::to_string(random()));
+    ASSERT_TRUE(std::filesystem::create_directory(dir_));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

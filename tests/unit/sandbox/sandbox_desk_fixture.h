@@ -90,10 +90,11 @@ class SandboxDeskTest : public ::testing::Test {
 
   // A new, unopened connection routed to the sandbox of this folder.
   std::unique_ptr<Connection> NewConnection() const {
-    const std::string program_directory = ProgramDirectory();
-    return std::make_unique<Connection>([program_directory](const ConnectionString& cs) {
-      return OpenSandboxBackend(cs, program_directory);
-    });
+    ProgramIdentity program;
+    program.program_directory = ProgramDirectory();
+    program.separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    return std::make_unique<Connection>(
+        [program](const ConnectionString& cs) { return OpenSandboxBackend(cs, program); });
   }
 
   // The fixture's own open connection.

@@ -15,16 +15,26 @@ TEST(DeskPathForTest, ResolvesRelativePathsFromTheProgramFolder) {
   struct Case {
     const char* server;
     const char* program_directory;
+    char separator;
     const char* path;
   };
   const Case cases[] = {
-      {"sandbox:desk.sqlite", "/opt/kestrel", "/opt/kestrel/desk.sqlite"},
-      {"sandbox:desk.sqlite", "/opt/kestrel/", "/opt/kestrel/desk.sqlite"},
-      {"sandbox:data/desk.sqlite", "/opt/kestrel", "/opt/kestrel/data/desk.sqlite"},
-      {"sandbox:/var/lib/desk.sqlite", "/opt/kestrel", "/var/lib/desk.sqlite"},
-      {"sandbox:", "/opt/kestrel", ""},
+      {"sandbox:desk.sqlite", "/opt/kestrel", '/', "/opt/kestrel/desk.sqlite"},
+      {"sandbox:desk.sqlite", "/opt/kestrel/", '/', "/opt/kestrel/desk.sqlite"},
+      {"sandbox:data/desk.sqlite", "/opt/kestrel", '/', "/opt/kestrel/data/desk.sqlite"},
+      {"sandbox:/var/lib/desk.sqlite", "/opt/kestrel", '/', "/var/lib/desk.sqlite"},
+      {"sandbox:C:\\desks\\desk.sqlite", "/opt/kestrel", '/', "/opt/kestrel/C:\\desks\\desk.sqlite"},
+      {"sandbox:desk.sqlite", "C:\\Kestrel", '\\', "C:\\Kestrel\\desk.sqlite"},
+      {"sandbox:D:\\desks\\desk.sqlite", "C:\\Kestrel", '\\', "D:\\desks\\desk.sqlite"},
+      {"sandbox:\\\\server\\share\\desk.sqlite", "C:\\Kestrel", '\\', "\\\\server\\share\\desk.sqlite"},
+      {"sandbox:", "/opt/kestrel", '/', ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(DeskPathFor(c.server, c.program_directory), c.path);
+  for (const Case& c : cases) {
+    ProgramIdentity program;
+    program.program_directory = c.program_directory;
+    program.separator = c.separator;
+    EXPECT_EQ(DeskPathFor(c.server, program), c.path) << c.server;
+  }
 }
 
 TEST_F(SandboxOpenTest, OpensWithTheDeskLoginByRelativeOrAbsolutePath) {

@@ -1,0 +1,49 @@
+// The Windows half of the platform: the clock, the program's identity and the
+// factory of the real services.
+#include <string>
+
+#include "platform/system_platform.h"
+#include "platform/windows/win32.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_registry.h"
+
+namespace kestrel {
+
+namespace {
+
+// The system clock read as local time.
+class WindowsClock : public Clock {
+ public:
+  DateTime Now() override {
+    SYSTEMTIME local;
+    ::GetLocalTime(&local);
+    return DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+  }
+};
+
+// The running executable's full path, in UTF-8 with "\" separators.
+std::string ExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return "Kestrelbatch.exe";
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return Utf8FromWide(buffer);
+    }
+    buffer.resize(buffer.size() * 2);  // cut short: try a larger buffer
+  }
+}
+
+}  // namespace
+
+SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
+  SystemPlatform platform;
+  platform.program = IdentifyProgram(ExecutablePath(), '\\', argc, argv);
+  platform.clock = std::make_unique<WindowsClock>();
+  platform.files = std::make_unique<WindowsFileSystem>();
+  platform.registry = std::make_unique<WindowsRegistry>();
+  return platform;
+}
+
+}  // namespace kestrel
