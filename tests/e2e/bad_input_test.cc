@@ -100,6 +100,7 @@ const std::string kMissingLoginAnswer =
     "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing.\r\n";
 
 TEST(BadRegistryFileTest, IsReadAsMissingLoginInformation) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "the Windows build reads the machine's registry, not a file";
   BatchInstall install;
   install.CreateSandboxDesk();  // writes a good registry file, cut up below
   const std::string good = ReadFileText(install.bin() + "/Kestrelbatch.reg");

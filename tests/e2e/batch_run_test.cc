@@ -166,13 +166,17 @@ TEST_F(BatchOnSandboxTest, LogVariableMovesTheLogAwayFromTheExecutable) {
 }
 
 TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "Wine runs as the owner of its prefix, so a POSIX mode refuses nothing here";
+  }
   install.WriteRequest("req42", kEnumRequest);
   fs::permissions(install.requests(), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(install.bin(), fs::perms::all);
   fs::permissions(install.bin() + "/desk.sqlite", fs::perms::all);
-  const std::vector<std::string> argv = {install.bin() + "/Kestrelbatch", "req42", install.requests()};
+  const std::vector<std::string> argv = {install.bin() + "/" + BatchProgramFileName(), "req42",
+                                         install.requests()};
   const ProcessResult result =
       ::geteuid() == 0 ? RunProcess(argv, install.environment, "65534") : RunProcess(argv, install.environment);
   EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -28,7 +28,10 @@ std::string DemoScript() { return (fs::path(KESTREL_SOURCE_DIR) / "scripts" / "d
 
 class DemoScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::copy_file(KESTREL_SANDBOX_TOOL_PATH, install.bin() + "/kestrel-sandbox"); }
+  void SetUp() override {
+    if (TestingWindowsBuild()) GTEST_SKIP() << "the demonstration script drives the Linux programs";
+    fs::copy_file(KESTREL_SANDBOX_TOOL_PATH, install.bin() + "/kestrel-sandbox");
+  }
   // The registry file the script and the runs use is the default one beside
   // the executable (BatchInstall names that same file).
   ProcessResult RunDemo(const std::string& user_password = "") {

@@ -19,6 +19,44 @@ namespace kestrel::e2e {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+const char* WindowsBin() {
+  const char* bin = std::getenv("KESTREL_E2E_WINDOWS_BIN");
+  return bin != nullptr && *bin != '\0' ? bin : nullptr;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool TestingWindowsBuild() { return WindowsBin() != nullptr; }
+
+std::string BatchProgramPath() {
+  return TestingWindowsBuild() ? std::string(WindowsBin()) + "/Kestrelbatch.exe" : KESTRELBATCH_PATH;
+}
+
+std::string SandboxToolPath() {
+  return TestingWindowsBuild() ? std::string(WindowsBin()) + "/kestrel-sandbox.exe"
+                               : KESTREL_SANDBOX_TOOL_PATH;
+}
+
+std::string BatchProgramFileName() {
+  return TestingWindowsBuild() ? "Kestrelbatch.exe" : "Kestrelbatch";
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv_in,
                          const std::map<std::string, std::string>& environment,
                          const std::string& as_user) {
@@ -27,6 +65,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
     // Root passes every permission check: run as another user where the test
     // needs a permission to be refused.
     argv_strings = {"/usr/bin/setpriv", "--reuid=" + as_user, "--regid=" + as_user, "--clear-groups"};
+  }
+  const bool windows_program = !argv_in.empty() && EndsWith(argv_in[0], ".exe");
+  if (windows_program) {
+    const char* launcher = std::getenv("KESTREL_E2E_WINE_RUN");
+    if (launcher == nullptr) throw std::runtime_error("KESTREL_E2E_WINE_RUN is not set");
+    argv_strings.push_back(launcher);
   }
   argv_strings.insert(argv_strings.end(), argv_in.begin(), argv_in.end());
 
@@ -66,6 +110,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   result.output = ReadFileText(output_template);
+  if (windows_program) result.output = WithoutCarriageReturns(std::move(result.output));
   ::unlink(output_template);
   return result;
 }
@@ -93,7 +138,7 @@ BatchInstall::BatchInstall() {
   ::chmod(root_.c_str(), 0755);
   fs::create_directories(bin());
   fs::create_directories(requests());
-  fs::copy_file(KESTRELBATCH_PATH, bin() + "/Kestrelbatch");
+  fs::copy_file(BatchProgramPath(), bin() + "/" + BatchProgramFileName());
   // Point the registry at the file beside the copy even if the caller's
   // environment names another one.
   environment["KESTRELBATCH_REGISTRY"] = bin() + "/Kestrelbatch.reg";
@@ -119,7 +164,7 @@ void BatchInstall::WriteRegistry(const std::string& user, const std::string& pas
 
 void BatchInstall::CreateSandboxDesk(const std::string& user_password) {
   const ProcessResult created = RunProcess(
-      {KESTREL_SANDBOX_TOOL_PATH, "create", bin() + "/desk.sqlite"},
+      {SandboxToolPath(), "create", bin() + "/desk.sqlite"},
       {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
        {"KESTREL_SANDBOX_USER_PASSWORD", user_password}});
   if (created.exit_code != 0) throw std::runtime_error("desk not created: " + created.output);
@@ -133,7 +178,7 @@ void BatchInstall::WriteRequest(const std::string& name, const std::vector<std::
 
 ProcessResult BatchInstall::Run(const std::vector<std::string>& args,
                                 const std::map<std::string, std::string>& extra) {
-  std::vector<std::string> argv = {bin() + "/Kestrelbatch"};
+  std::vector<std::string> argv = {bin() + "/" + BatchProgramFileName()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::map<std::string, std::string> env = environment;
   for (const auto& [k, v] : extra) env[k] = v;

@@ -12,7 +12,21 @@ struct ProcessResult {
   std::string output;  // standard output and standard error together
 };
 
-// Runs `argv` with `environment` added to this process's environment.
+// True when the programs under test are the Windows build's: with
+// KESTREL_E2E_WINDOWS_BIN naming the folder of its Kestrelbatch.exe and
+// kestrel-sandbox.exe, which then run under Wine through KESTREL_E2E_WINE_RUN
+// (tests/wine/wine-run.sh, which also takes a Kestrelbatch.reg beside the
+// program into the registry). Otherwise this build's own programs run.
+bool TestingWindowsBuild();
+// The program files under test.
+std::string BatchProgramPath();
+std::string SandboxToolPath();
+// "Kestrelbatch.exe" or "Kestrelbatch": the file name of the copy a test runs.
+std::string BatchProgramFileName();
+
+// Runs `argv` with `environment` added to this process's environment. A
+// Windows program (".exe") runs through the Wine launcher, and its CR LF line
+// ends in the output read as LF.
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& environment = {},
                          const std::string& as_user = "");

@@ -22,7 +22,7 @@ std::string CrLfText(const std::vector<std::string>& lines) {
 }
 
 ProcessResult RunSandboxTool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {KESTREL_SANDBOX_TOOL_PATH};
+  std::vector<std::string> argv = {SandboxToolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
 }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with mingw-w64 and checks what they import:
+#   scripts/build-windows.sh BUILD_DIR
+# leaves BUILD_DIR/bin/Kestrelbatch.exe, kestrel-sandbox.exe and the unit tests
+# (kestrel_unit_tests.exe). Installs what it needs (Debian, as root or through
+# sudo). SQLite is built from Debian's own source of the version the Linux
+# build uses, fetched once into BUILD_DIR/sqlite through a source list of the
+# build's own (the machine's apt sources are left alone); set
+# KESTREL_SQLITE_AMALGAMATION to a folder holding sqlite3.c and sqlite3.h to
+# use that instead. Extra arguments go to CMake's configure step.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 BUILD_DIR [CMAKE_ARGS...]" >&2
+  exit 2
+fi
+build=$(realpath -m "$1")
+shift
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  cmake ninja-build googletest libsqlite3-dev
+  dpkg-dev tcl  # to fetch and prepare SQLite's source
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The SQLite amalgamation (sqlite3.c, sqlite3.h) of the Linux build's version.
+fetch_sqlite() {
+  local dir=$build/sqlite
+  local version
+  version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
+  if [ -f "$dir/sqlite3.c" ] && [ "$(cat "$dir/VERSION" 2>/dev/null)" = "$version" ]; then
+    return
+  fi
+  echo "== SQLite $version from Debian's source package"
+  rm -rf "$dir"
+  mkdir -p "$dir/apt/parts" "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial"
+  # The machine's Debian sources, as source lists of this build's own.
+  local found=0
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    grep -q '^Types:.*\bdeb\b' "$f" || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$dir/apt/parts/$(basename "$f")"
+    found=1
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$dir/apt/parts/main.list"
+    [ -s "$dir/apt/parts/main.list" ] && found=1
+  fi
+  if [ "$found" -eq 0 ]; then
+    echo "no Debian package sources found in /etc/apt to fetch SQLite's source from" >&2
+    exit 1
+  fi
+  local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$dir/apt/parts"
+             -o "Dir::State::Lists=$dir/apt/lists" -o "Dir::Cache=$dir/apt/cache"
+             -o APT::Sandbox::User=root)
+  "${apt[@]}" update >/dev/null
+  (cd "$dir" && { "${apt[@]}" source --download-only "sqlite3=$version" ||
+                  "${apt[@]}" source --download-only sqlite3; })
+  (cd "$dir" && dpkg-source -x ./sqlite3_*.dsc source >/dev/null)
+  # The amalgamation is generated from the source tree (with tclsh).
+  mkdir -p "$dir/generate"
+  (cd "$dir/generate" && ../source/configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
+  cp "$dir/generate/sqlite3.c" "$dir/generate/sqlite3.h" "$dir/"
+  echo "$version" >"$dir/VERSION"
+  rm -rf "$dir/generate" "$dir/source" "$dir/apt"
+}
+
+amalgamation=${KESTREL_SQLITE_AMALGAMATION:-}
+if [ -z "$amalgamation" ]; then
+  fetch_sqlite
+  amalgamation=$build/sqlite
+fi
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+echo "== Windows build in $build"
+cmake -S "$source_dir" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON \
+  -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF \
+  -DKESTREL_SQLITE_AMALGAMATION="$amalgamation" "${launcher[@]}" "$@"
+cmake --build "$build" -j"$(nproc)"
+
+"$source_dir/scripts/check-windows-imports.sh" \
+  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe"

@@ -1,0 +1,177 @@
+// The Windows half of the platform against the real system (under Wine in
+// CI): files in a private temporary folder, error numbers, the registry, the
+// program's identity.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/system_platform.h"
+#include "platform/windows/win32.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_registry.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
+  const std::pair<DWORD, int32_t> cases[] = {
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},       {ERROR_PATH_NOT_FOUND, kPathNotFound},
+      {ERROR_BAD_NETPATH, kPathNotFound},          {ERROR_ACCESS_DENIED, kPermissionDenied},
+      {ERROR_SHARING_VIOLATION, kPermissionDenied}, {ERROR_LOCK_VIOLATION, kPermissionDenied},
+      {ERROR_DISK_FULL, kDiskFull},                {ERROR_HANDLE_DISK_FULL, kDiskFull},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},  {ERROR_WRITE_FAULT, kDeviceIoError},
+      {ERROR_NOT_READY, kDiskNotReady},            {ERROR_DEV_NOT_EXIST, kDeviceUnavailable},
+      {ERROR_INVALID_NAME, kBadFileNameOrNumber},  {ERROR_FILENAME_EXCED_RANGE, kBadFileNameOrNumber},
+      {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},     {ERROR_WRITE_PROTECT, kPathFileAccessError},
+      {ERROR_INVALID_FUNCTION, kPathFileAccessError},
+  };
+  for (const auto& [code, number] : cases) EXPECT_EQ(RunErrorNumberForWin32(code), number) << code;
+  const RunError error = Win32Error(ERROR_DISK_FULL, "C:\\x.out");
+  EXPECT_EQ(error.number(), kDiskFull);
+  EXPECT_EQ(error.description(), "Disk full");
+}
+
+TEST(Win32TextTest, ConvertsBetweenUtf8AndUtf16) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
+  const std::wstring wide = WideFromUtf8(text);
+  EXPECT_EQ(wide, L"Gr\u00FC\u00DFe \u20AC \U0001F600");
+  EXPECT_EQ(Utf8FromWide(wide), text);
+  EXPECT_EQ(WideFromUtf8(""), L"");
+  EXPECT_EQ(WideFromUtf8("a\xFF" "b"), L"a\uFFFDb");
+}
+
+// A private temporary folder, removed at the end.
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("kestrel-files-" + std::to_string(random()) + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(dir_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // The path of `name` in the folder, in UTF-8 as the run hands paths over.
+  std::string Utf8Path(const std::string& name) const {
+    const std::u8string folder = dir_.u8string();
+    return std::string(folder.begin(), folder.end()) + "\\" + name;
+  }
+  static std::string ReadAll(SequentialFile& file) {
+    std::string text;
+    char buffer[7];
+    for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+  }
+  size_t EntryCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+  static int32_t ErrorOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  fs::path dir_;
+  WindowsFileSystem files_;
+};
+
+TEST_F(WindowsFileSystemTest, WholeFilesAreWrittenReplacedAndReadBack) {
+  const std::string path = Utf8Path("req42.out");
+  files_.WriteWholeFile(path, "first\r\n");
+  files_.WriteWholeFile(path, std::string("A|1|1|\0x\r\n", 10));  // replaces, bytes as they are
+  EXPECT_TRUE(files_.Exists(path));
+  EXPECT_EQ(ReadAll(*files_.OpenForReading(path)), std::string("A|1|1|\0x\r\n", 10));
+  EXPECT_EQ(EntryCount(), 1u);  // no temporary file left behind
+  files_.Delete(path);
+  EXPECT_FALSE(files_.Exists(path));
+}
+
+TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
+  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.in";
+  files_.WriteWholeFile(Utf8Path(name), "text");
+  EXPECT_TRUE(fs::exists(dir_ / fs::path(std::u8string(name.begin(), name.end()))));
+  EXPECT_EQ(ReadAll(*files_.OpenForReading(Utf8Path(name))), "text");
+}
+
+TEST_F(WindowsFileSystemTest, AppendsCreateAndExtendTheFile) {
+  const std::string log = Utf8Path("Kestrelbatch.log");
+  files_.Append(log, "one\r\n");
+  files_.Append(log, "two\r\n");
+  EXPECT_EQ(ReadAll(*files_.OpenForReading(log)), "one\r\ntwo\r\n");
+}
+
+TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
+  fs::create_directory(dir_ / "folder");
+  const std::string missing = Utf8Path("missing.in");
+  const std::string in_missing_folder = Utf8Path("no-folder\\req.in");
+  const std::string folder = Utf8Path("folder");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(missing); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(in_missing_folder); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(folder); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete(missing); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.WriteWholeFile(in_missing_folder, "x"); }), kPathNotFound);
+  EXPECT_NE(ErrorOf([&] { files_.Append(folder, "x"); }), 0);
+  EXPECT_FALSE(files_.Exists(missing));
+  EXPECT_TRUE(files_.Exists(folder));
+}
+
+// A device cannot be locked: the line is written without the lock, and a full
+// device answers "disk full" as on POSIX.
+TEST_F(WindowsFileSystemTest, AppendToADeviceWritesWithoutTheLock) {
+  const std::string full_device = "Z:\\dev\\full";  // Wine's view of the host's /dev/full
+  if (!fs::exists(full_device)) GTEST_SKIP() << "no full device to write to (it is Wine's)";
+  EXPECT_EQ(ErrorOf([&] { files_.Append(full_device, "line\r\n"); }), kDiskFull);
+  const std::string null_device = "Z:\\dev\\null";
+  EXPECT_EQ(ErrorOf([&] { files_.Append(null_device, "line\r\n"); }), 0);
+}
+
+TEST(WindowsRegistryTest, ReadsTheMachineKeyWithAnsiSizes) {
+  WindowsRegistry registry;
+  RegistryKey key = 0;
+  ASSERT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                               kKeyRead, &key),
+            kErrorSuccess);
+  uint32_t type = 0;
+  uint32_t size = 0;
+  ASSERT_EQ(registry.QueryValueEx(key, "CurrentVersion", &type, nullptr, &size), kErrorSuccess);
+  EXPECT_EQ(type, kRegSz);
+  std::string data(size, '\x7f');
+  uint32_t small = 1;
+  EXPECT_EQ(registry.QueryValueEx(key, "CurrentVersion", nullptr,
+                                  reinterpret_cast<uint8_t*>(data.data()), &small),
+            kErrorMoreData);
+  ASSERT_EQ(registry.QueryValueEx(key, "CurrentVersion", nullptr,
+                                  reinterpret_cast<uint8_t*>(data.data()), &size),
+            kErrorSuccess);
+  EXPECT_EQ(data.back(), '\0');  // the size counts the terminating NUL
+  EXPECT_EQ(registry.QueryValueEx(key, "NoSuchValue", nullptr, nullptr, &size), kErrorFileNotFound);
+  EXPECT_EQ(registry.CloseKey(key), kErrorSuccess);
+  EXPECT_EQ(registry.CloseKey(key), kErrorInvalidHandle);
+  EXPECT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, "Software\\No Such Vendor", 0, kKeyRead, &key),
+            kErrorFileNotFound);
+}
+
+TEST(SystemPlatformTest, NamesTheProgramWithWindowsSeparators) {
+  const char* argv[] = {"kestrel_unit_tests", "req42", "C:\\requests"};
+  const SystemPlatform platform = OpenSystemPlatform(3, argv);
+  EXPECT_EQ(platform.program.program_name, "kestrel_unit_tests");
+  EXPECT_EQ(platform.program.separator, '\\');
+  EXPECT_EQ(platform.program.command_line, "req42 C:\\requests");
+  ASSERT_GE(platform.program.program_directory.size(), 2u);
+  EXPECT_EQ(platform.program.program_directory[1], ':');
+  EXPECT_NE(platform.program.program_directory.back(), '\\');
+  EXPECT_GE(platform.clock->Now().year, 2024);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Tests the Windows build under Wine:
+#   tests/wine/run-windows-tests.sh WINDOWS_BUILD HOST_BUILD
+# runs the unit tests (one Wine process for the whole binary) and the
+# end-to-end tests of the host build against the Windows programs. The Wine
+# prefix lives in WINDOWS_BUILD/wine-prefix; one persistent wineserver serves
+# every run (a cold start costs more than a run) and is stopped at the end,
+# with the service processes of the prefix.
+set -euo pipefail
+
+windows_build=$(realpath "$1")
+host_build=$(realpath "$2")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+export WINEPREFIX=$windows_build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installs
+mkdir -p "$WINEPREFIX"
+
+wineserver -p -f &
+server=$!
+
+# The processes Wine started for this prefix (services, device manager, ...):
+# they carry its WINEPREFIX in their environment.
+prefix_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$server" ] && continue
+    [ "$pid" = "$$" ] && continue
+    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      ps -o comm= -p "$pid" 2>/dev/null | grep -q '\.exe$' && echo "$pid"
+    fi
+  done
+}
+
+stop_wine() {
+  local pids
+  pids=$(prefix_processes || true)
+  [ -n "$pids" ] && kill $pids 2>/dev/null || true
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== creating the Wine prefix $WINEPREFIX"
+  wine wineboot --init
+fi
+
+echo "== unit tests of the Windows build under Wine"
+wine "$windows_build/tests/unit/kestrel_unit_tests.exe" --gtest_brief=1
+
+echo "== end-to-end tests against the Windows programs under Wine"
+KESTREL_E2E_WINDOWS_BIN=$windows_build/bin \
+KESTREL_E2E_WINE_RUN=$source_dir/tests/wine/wine-run.sh \
+  "$host_build/tests/e2e/kestrel_e2e_tests" --gtest_brief=1
