@@ -150,7 +150,7 @@ TEST_F(BatchOnSandboxTest, LogVariableMovesTheLogAwayFromTheExecutable) {
   fs::create_directory(log_folder);
   const std::string named_log = log_folder + "/batch.log";
 
-  install.Run({"req42", install.requests()}, {{"KESTRELBATCH_LOG", named_log}});
+  install.Run({"req42", install.requests()}, {{"KESTRELBATCH_LOG", NativePath(named_log)}});
   EXPECT_FALSE(fs::exists(install.LogPath()));
   const std::vector<std::string> lines = SplitCrLf(ReadFileText(named_log));
   ASSERT_FALSE(lines.empty());

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,13 @@ std::string SandboxToolPath() {
 
 std::string BatchProgramFileName() {
   return TestingWindowsBuild() ? "Kestrelbatch.exe" : "Kestrelbatch";
+}
+
+std::string NativePath(const std::string& path) {
+  if (!TestingWindowsBuild()) return path;
+  std::string native = "Z:" + path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv_in,

@@ -23,6 +23,9 @@ std::string BatchProgramPath();
 std::string SandboxToolPath();
 // "Kestrelbatch.exe" or "Kestrelbatch": the file name of the copy a test runs.
 std::string BatchProgramFileName();
+// An absolute path as the program under test spells it: "Z:\tmp\x" under Wine
+// for "/tmp/x" (where the launcher does not convert it, as in a variable).
+std::string NativePath(const std::string& path);
 
 // Runs `argv` with `environment` added to this process's environment. A
 // Windows program (".exe") runs through the Wine launcher, and its CR LF line
