@@ -36,6 +36,9 @@ TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
   EXPECT_EQ(error.description(), "Disk full");
 }
 
+// The manifest every program of the build carries makes its narrow text UTF-8.
+TEST(Win32TextTest, TheProcessCodePageIsUtf8) { EXPECT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8)); }
+
 TEST(Win32TextTest, ConvertsBetweenUtf8AndUtf16) {
   const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
   const std::wstring wide = WideFromUtf8(text);
