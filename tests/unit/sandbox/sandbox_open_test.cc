@@ -92,7 +92,7 @@ TEST_F(SandboxOpenTest, MissingDeskFailsAndIsNeverCreated) {
 
 TEST_F(SandboxOpenTest, FileThatIsNoDeskIsRefusedUntouched) {
   const auto path = std::filesystem::path(ProgramDirectory()) / "notes.txt";
-  { std::ofstream(path) << "not a desk\n"; }
+  { std::ofstream(path, std::ios::binary) << "not a desk\n"; }
   auto db = NewConnection();
   EXPECT_THROW(db->Open(LoginString(kLogin, kLoginPassword, "sandbox:notes.txt")), RunError);
   ASSERT_FALSE(db->Errors().empty());

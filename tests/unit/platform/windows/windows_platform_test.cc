@@ -132,7 +132,7 @@ TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
 // device answers "disk full" as on POSIX.
 TEST_F(WindowsFileSystemTest, AppendToADeviceWritesWithoutTheLock) {
   const std::string full_device = "Z:\\dev\\full";  // Wine's view of the host's /dev/full
-  if (!fs::exists(full_device)) GTEST_SKIP() << "no full device to write to (it is Wine's)";
+  if (!files_.Exists(full_device)) GTEST_SKIP() << "no full device to write to (it is Wine's)";
   EXPECT_EQ(ErrorOf([&] { files_.Append(full_device, "line\r\n"); }), kDiskFull);
   const std::string null_device = "Z:\\dev\\null";
   EXPECT_EQ(ErrorOf([&] { files_.Append(null_device, "line\r\n"); }), 0);
