@@ -1,6 +1,8 @@
 #include "platform/windows/windows_file_system.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/windows/win32.h"
 
@@ -14,7 +16,10 @@ constexpr size_t kMaxTransfer = 1u << 30;
 
 class WindowsSequentialFile : public SequentialFile {
  public:
-  WindowsSequentialFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  WindowsSequentialFile(HANDLE handle, std::string path, uint64_t size)
+      : handle_(handle), path_(std::move(path)), size_(size) {}
+
+  uint64_t Size() const override { return size_; }
 
   size_t Read(char* buffer, size_t n) override {
     DWORD got = 0;
@@ -30,6 +35,7 @@ class WindowsSequentialFile : public SequentialFile {
  private:
   FileHandle handle_;
   std::string path_;
+  uint64_t size_;
 };
 
 // Writes all of `bytes`, going on after short writes.
@@ -44,9 +50,68 @@ void WriteAll(HANDLE handle, std::string_view bytes, const std::string& path) {
   }
 }
 
-bool IsDirectory(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+constexpr int kLockAttempts = 200;  // about two seconds in all
+constexpr DWORD kLockRetryMilliseconds = 10;
+constexpr char kStagedPrefix[] = ".kb.";
+
+class WindowsStagedFile : public StagedFile {
+ public:
+  WindowsStagedFile(HANDLE handle, std::wstring temporary, std::string path)
+      : handle_(handle), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  ~WindowsStagedFile() override {
+    if (!committed_) {
+      if (handle_.valid()) handle_.Close();
+      ::DeleteFileW(temporary_.c_str());
+    }
+  }
+
+  void Append(std::string_view bytes) override { WriteAll(handle_.get(), bytes, path_); }
+
+  void Commit() override {
+    if (!::FlushFileBuffers(handle_.get())) throw Win32Error(::GetLastError(), path_);
+    if (!handle_.Close()) throw Win32Error(::GetLastError(), path_);
+    if (!::MoveFileExW(temporary_.c_str(), WideFromUtf8(path_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw Win32Error(::GetLastError(), path_);
+    }
+    committed_ = true;
+  }
+
+ private:
+  FileHandle handle_;
+  std::wstring temporary_;
+  std::string path_;
+  bool committed_ = false;
+};
+
+bool ProcessIsRunning(DWORD pid) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // someone else's
+  DWORD code = 0;
+  const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
+// Removes the staged files of runs that ended before committing. A file a
+// running process holds cannot be deleted (it is open without sharing).
+void RemoveStaleStagedFiles(const std::string& directory) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(WideFromUtf8(directory + kStagedPrefix + "*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr uint64_t kDay = 24ull * 60 * 60 * 10'000'000;  // in 100 ns ticks
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    const DWORD pid = static_cast<DWORD>(std::strtoul(name.c_str() + sizeof kStagedPrefix - 1, nullptr, 10));
+    const bool old = ticks(now_time) - ticks(found.ftLastWriteTime) > kDay;
+    if (old || !ProcessIsRunning(pid)) ::DeleteFileW(WideFromUtf8(directory + name).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 }  // namespace
@@ -57,13 +122,25 @@ bool WindowsFileSystem::Exists(const std::string& path) {
 
 std::unique_ptr<SequentialFile> WindowsFileSystem::OpenForReading(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path);
-  // Windows refuses to open a directory as "access denied"; the POSIX half
-  // answers "path/file access error", and so does this one.
-  if (IsDirectory(wide)) throw RunError(kPathFileAccessError);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return nullptr;
+  }
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw Win32Error(::GetLastError(), path);
-  return std::make_unique<WindowsSequentialFile>(handle, path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return nullptr;
+    throw Win32Error(error, path);
+  }
+  FileHandle file(handle);
+  // Only a file on disk: a device or pipe is left unread.
+  LARGE_INTEGER size{};
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
+    return nullptr;
+  }
+  file.Release();
+  return std::make_unique<WindowsSequentialFile>(handle, path, static_cast<uint64_t>(size.QuadPart));
 }
 
 void WindowsFileSystem::Delete(const std::string& path) {
@@ -71,20 +148,39 @@ void WindowsFileSystem::Delete(const std::string& path) {
 }
 
 void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) {
-  // Append-only access: every write lands at the end of the file as it then is.
-  FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) throw Win32Error(::GetLastError(), path);
   // Hold an exclusive lock on the whole range for the one write, so parallel
-  // runs never mix inside a line. A device cannot be locked
-  // (ERROR_INVALID_FUNCTION): it is written without the lock.
-  OVERLAPPED whole_file{};
-  bool locked = ::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file);
-  if (!locked) {
+  // runs never mix inside a line; wait for another holder a bounded time. A
+  // device cannot be locked (ERROR_INVALID_FUNCTION): it is written without.
+  bool locked = false;
+  for (int attempt = 0;; ++attempt) {
+    OVERLAPPED whole_file{};
+    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole_file)) {
+      locked = true;
+      break;
+    }
     const DWORD error = ::GetLastError();
-    if (error != ERROR_INVALID_FUNCTION) throw Win32Error(error, path);
+    if (error == ERROR_INVALID_FUNCTION) break;
+    if (error != ERROR_LOCK_VIOLATION) throw Win32Error(error, path);
+    if (attempt >= kLockAttempts) throw RunError(kPermissionDenied);
+    ::Sleep(kLockRetryMilliseconds);
   }
-  WriteAll(file.get(), bytes, path);
+  LARGE_INTEGER end{};
+  if (locked) {
+    const LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(file.get(), zero, &end, FILE_END)) throw Win32Error(::GetLastError(), path);
+  }
+  try {
+    WriteAll(file.get(), bytes, path);
+  } catch (const RunError&) {
+    // A full disk may have let part of the bytes in: take them back, so the
+    // file never ends in a piece of a line.
+    if (locked && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN)) ::SetEndOfFile(file.get());
+    throw;
+  }
   if (locked) {
     OVERLAPPED unlock_range{};
     ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &unlock_range);
@@ -92,36 +188,19 @@ void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) 
   if (!file.Close()) throw Win32Error(::GetLastError(), path);
 }
 
-void WindowsFileSystem::WriteWholeFile(const std::string& path, std::string_view bytes) {
+std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-  std::wstring temporary;
-  HANDLE raw = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; raw == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = WideFromUtf8(directory + "." + base + "." + std::to_string(::GetCurrentProcessId()) +
-                             "." + std::to_string(attempt) + ".tmp");
-    raw = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS || attempt >= 100) throw Win32Error(error, path);
-    }
-  }
-  FileHandle file(raw);
-  try {
-    WriteAll(file.get(), bytes, path);
-    if (!::FlushFileBuffers(file.get())) throw Win32Error(::GetLastError(), path);
-    if (!file.Close()) throw Win32Error(::GetLastError(), path);
-    if (!::MoveFileExW(temporary.c_str(), WideFromUtf8(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw Win32Error(::GetLastError(), path);
-    }
-  } catch (...) {
-    if (file.valid()) file.Close();
-    ::DeleteFileW(temporary.c_str());
-    throw;
+  RemoveStaleStagedFiles(directory);
+  const std::string prefix = std::string(kStagedPrefix) + std::to_string(::GetCurrentProcessId()) + ".";
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring temporary = WideFromUtf8(directory + prefix + std::to_string(attempt) + ".tmp");
+    // No sharing: while the run holds it, no other run removes it as stale.
+    HANDLE raw = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw != INVALID_HANDLE_VALUE) return std::make_unique<WindowsStagedFile>(raw, temporary, path);
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS || attempt >= 100) throw Win32Error(error, path);
   }
 }
 

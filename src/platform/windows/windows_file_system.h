@@ -11,7 +11,7 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<SequentialFile> OpenForReading(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
-  void WriteWholeFile(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
 };
 
 }  // namespace kestrel

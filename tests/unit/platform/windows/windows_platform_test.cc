@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/system_platform.h"
 #include "platform/windows/win32.h"
@@ -84,33 +85,49 @@ class WindowsFileSystemTest : public ::testing::Test {
     return 0;
   }
 
+  void WriteWhole(const std::string& path, std::string_view bytes) {
+    auto staged = files_.CreateStaged(path);
+    staged->Append(bytes);
+    staged->Commit();
+  }
+
   fs::path dir_;
   WindowsFileSystem files_;
 };
 
-TEST_F(WindowsFileSystemTest, WholeFilesAreWrittenReplacedAndReadBack) {
+TEST_F(WindowsFileSystemTest, StagedFilesAreCommittedReplacedAndReadBack) {
   const std::string path = Utf8Path("req42.out");
-  files_.WriteWholeFile(path, "first\r\n");
-  files_.WriteWholeFile(path, std::string("A|1|1|\0x\r\n", 10));  // replaces, bytes as they are
+  WriteWhole(path, "first\r\n");
+  WriteWhole(path, std::string("A|1|1|\0x\r\n", 10));  // replaces, bytes as they are
   EXPECT_TRUE(files_.Exists(path));
-  EXPECT_EQ(ReadAll(*files_.OpenForReading(path)), std::string("A|1|1|\0x\r\n", 10));
+  auto read = files_.OpenForReading(path);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Size(), 10u);
+  EXPECT_EQ(ReadAll(*read), std::string("A|1|1|\0x\r\n", 10));
+  read.reset();
   EXPECT_EQ(EntryCount(), 1u);  // no temporary file left behind
+  { auto abandoned = files_.CreateStaged(Utf8Path("other.out")); abandoned->Append("x"); }
+  EXPECT_EQ(EntryCount(), 1u);  // an uncommitted file is removed
   files_.Delete(path);
   EXPECT_FALSE(files_.Exists(path));
 }
 
 TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
   const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.in";
-  files_.WriteWholeFile(Utf8Path(name), "text");
+  WriteWhole(Utf8Path(name), "text");
   EXPECT_TRUE(fs::exists(dir_ / fs::path(std::u8string(name.begin(), name.end()))));
-  EXPECT_EQ(ReadAll(*files_.OpenForReading(Utf8Path(name))), "text");
+  auto read = files_.OpenForReading(Utf8Path(name));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ReadAll(*read), "text");
 }
 
 TEST_F(WindowsFileSystemTest, AppendsCreateAndExtendTheFile) {
   const std::string log = Utf8Path("Kestrelbatch.log");
   files_.Append(log, "one\r\n");
   files_.Append(log, "two\r\n");
-  EXPECT_EQ(ReadAll(*files_.OpenForReading(log)), "one\r\ntwo\r\n");
+  auto read = files_.OpenForReading(log);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
 }
 
 TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
@@ -118,11 +135,12 @@ TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
   const std::string missing = Utf8Path("missing.in");
   const std::string in_missing_folder = Utf8Path("no-folder\\req.in");
   const std::string folder = Utf8Path("folder");
-  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(missing); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(in_missing_folder); }), kPathNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(folder); }), kPathFileAccessError);
+  EXPECT_EQ(files_.OpenForReading(missing), nullptr);
+  EXPECT_EQ(files_.OpenForReading(in_missing_folder), nullptr);
+  EXPECT_EQ(files_.OpenForReading(folder), nullptr);  // not a regular file
+  EXPECT_EQ(files_.OpenForReading("NUL"), nullptr);   // a device
   EXPECT_EQ(ErrorOf([&] { files_.Delete(missing); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.WriteWholeFile(in_missing_folder, "x"); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.CreateStaged(in_missing_folder); }), kPathNotFound);
   EXPECT_NE(ErrorOf([&] { files_.Append(folder, "x"); }), 0);
   EXPECT_FALSE(files_.Exists(missing));
   EXPECT_TRUE(files_.Exists(folder));
