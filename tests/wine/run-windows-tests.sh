@@ -29,7 +29,7 @@ prefix_processes() {
     pid=${pid%/environ}
     [ "$pid" = "$server" ] && continue
     [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       ps -o comm= -p "$pid" 2>/dev/null | grep -q '\.exe$' && echo "$pid"
     fi
   done
