@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <iostream>
 #include <string>
@@ -60,8 +61,10 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
       txtServerName(new QLineEdit(this)),
       txtUserName(new QLineEdit(this)),
       txtPassword(new QLineEdit(this)),
-      cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)),
+      // Access keys, so Alt+O and Alt+C press the buttons rather than type
+      // into the focused box.
+      cmdOK(new QPushButton(QStringLiteral("&OK"), this)),
+      cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this)),
       lblLabels{new QLabel(QStringLiteral("&User Name:"), this),
                 new QLabel(QStringLiteral("&Password:"), this),
                 new QLabel(QStringLiteral("&Server Name:"), this)},
@@ -196,6 +199,26 @@ void FrmLogin::cmdCancel_Click() {
 }
 
 void FrmLogin::reject() { cmdCancel_Click(); }
+
+void FrmLogin::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (key_checked_) return;
+  key_checked_ = true;
+  // Once the dialog is on screen, so the message stands in front of it.
+  QTimer::singleShot(0, this, [this] { WarnWhenTheKeyCannotBeUsed(); });
+}
+
+void FrmLogin::WarnWhenTheKeyCannotBeUsed() {
+  try {
+    LoadScrambleKey(services_.key_file_path);
+  } catch (const RunError& error) {
+    services_.message_box(this, QStringLiteral("Login"),
+                          QStringLiteral("The login cannot be saved on this installation:\n\n") +
+                              QString::fromStdString(error.description()) +
+                              QStringLiteral("\n\nYou can still cancel."),
+                          QMessageBox::Warning);
+  }
+}
 
 void FrmLogin::SaveToRegistry() {
   last_save_complete_ = false;

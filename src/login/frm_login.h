@@ -46,6 +46,11 @@ struct FrmLoginServices {
 // frmLogin: the "Database Login" dialog. Enter the server name, user id and
 // password; OK checks, fills the run state and saves, Cancel just hides.
 //
+// When it is first shown, the dialog checks the installation's scramble key
+// and, when it cannot be used, says at once that the login cannot be saved
+// (message box titled "Login", warning icon), before anything is typed; the
+// user can still cancel.
+//
 // Failure reports (SaveToRegistry, ScramblePassword) go to the error stream
 // as one line "KestrelLogin: error <number> in <source>: <description>" and to
 // a message box titled "Login" (critical icon) saying the login was not saved.
@@ -96,15 +101,18 @@ class FrmLogin : public QDialog {
 
  protected:
   void reject() override;  // Escape and the window's close button
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Report(std::string_view source, const RunError& error);
+  void WarnWhenTheKeyCannotBeUsed();
   void LayOut();
 
   LoginRunState& run_state_;
   FrmLoginServices services_;
   bool last_save_complete_ = false;
+  bool key_checked_ = false;
 };
 
 }  // namespace kestrel::login

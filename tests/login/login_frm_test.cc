@@ -138,8 +138,8 @@ class FrmLoginTest : public QObject {
     QCOMPARE(d.txtServerName->objectName(), QStringLiteral("txtServerName"));
     QCOMPARE(d.txtUserName->objectName(), QStringLiteral("txtUserName"));
     QCOMPARE(d.txtPassword->objectName(), QStringLiteral("txtPassword"));
-    QCOMPARE(d.cmdOK->text(), QStringLiteral("OK"));
-    QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(d.cmdOK->text(), QStringLiteral("&OK"));
+    QCOMPARE(d.cmdCancel->text(), QStringLiteral("&Cancel"));
     QVERIFY(d.cmdOK->isDefault());
     QVERIFY(!d.cmdCancel->isDefault());
 
@@ -487,6 +487,13 @@ class FrmLoginTest : public QObject {
     }
 
     QVERIFY(h.ShowAndActivate());
+    // A key that cannot be used is told as the dialog opens, and again on OK.
+    const bool key_fault = kind.startsWith(QStringLiteral("key")) || kind == QStringLiteral("no-key");
+    QTRY_COMPARE(h.messages.size(), std::size_t{key_fault ? 1u : 0u});
+    if (key_fault) {
+      QCOMPARE(h.messages[0].icon, QMessageBox::Warning);
+      h.messages.clear();
+    }
     const QString password = QStringLiteral("sw0rdfish");
     h.Fill(QStringLiteral("srv"), QStringLiteral("me"), password);
     QTest::mouseClick(h.dialog->cmdOK, Qt::LeftButton);
@@ -514,6 +521,76 @@ class FrmLoginTest : public QObject {
     QVERIFY(!h.dialog->LastSaveComplete());
     QCOMPARE(h.dialog->ExitCode(), 2);
     QCOMPARE(h.run_state.Password, password);
+  }
+
+  // The key is checked when the dialog opens, before anything is typed; the
+  // dialog stays open and Cancel still works.
+  void keyIsCheckedWhenTheDialogOpens_data() {
+    QTest::addColumn<QByteArray>("key_file");  // empty: no key file
+    QTest::addColumn<QString>("detail");       // empty: no message
+    QTest::newRow("missing") << QByteArray() << "File not found: scramble key file";
+    QTest::newRow("7 characters") << QByteArray("Kx7#pQ2\n") << "Malformed scramble key";
+    QTest::newRow("two lines") << QByteArray("Kx7#pQ2z\nmore\n") << "Malformed scramble key";
+    QTest::newRow("valid") << QByteArray(kTestKey) << "";
+  }
+  void keyIsCheckedWhenTheDialogOpens() {
+    QFETCH(QByteArray, key_file);
+    QFETCH(QString, detail);
+    Harness h;
+    if (key_file.isEmpty()) {
+      QVERIFY(QFile::remove(h.key_path));
+    } else {
+      QVERIFY(support::WriteFile(h.key_path, key_file));
+    }
+    QVERIFY(h.messages.empty());  // nothing before it opens
+    QVERIFY(h.ShowAndActivate());
+    if (detail.isEmpty()) {
+      QTest::qWait(50);
+      QVERIFY(h.messages.empty());
+      return;
+    }
+    QTRY_COMPARE(h.messages.size(), std::size_t{1});
+    QCOMPARE(h.messages[0].title, QStringLiteral("Login"));
+    QCOMPARE(h.messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(h.messages[0].text.startsWith(QStringLiteral("The login cannot be saved")),
+             qPrintable(h.messages[0].text));
+    QVERIFY2(h.messages[0].text.contains(detail), qPrintable(h.messages[0].text));
+    QVERIFY(!h.messages[0].text.contains(QStringLiteral("Kx7")));  // never the key itself
+    QVERIFY(h.dialog->isVisible());
+    QVERIFY(h.dialog->txtServerName->text().isEmpty());
+
+    // Shown again later, it does not repeat itself.
+    h.dialog->hide();
+    QVERIFY(h.ShowAndActivate());
+    QTest::qWait(50);
+    QCOMPARE(h.messages.size(), std::size_t{1});
+
+    QTest::mouseClick(h.dialog->cmdCancel, Qt::LeftButton);
+    QVERIFY(!h.dialog->isVisible());
+    QCOMPARE(h.dialog->ExitCode(), 1);
+    QVERIFY(h.errors.str().empty());
+  }
+
+  // Alt+O and Alt+C press the buttons; nothing is typed into the focused box.
+  void buttonAccessKeysPressTheButtons_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Alt+O") << int{Qt::Key_O} << true;
+    QTest::newRow("Alt+C") << int{Qt::Key_C} << false;
+  }
+  void buttonAccessKeysPressTheButtons() {
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    Harness h;
+    QVERIFY(h.ShowAndActivate());
+    h.Fill(QStringLiteral("srv"), QStringLiteral("me"), QStringLiteral("pw"));
+    h.dialog->txtPassword->setFocus();
+    QTest::keyClick(h.dialog.get(), static_cast<Qt::Key>(key), Qt::AltModifier);
+    QCOMPARE(h.dialog->txtPassword->text(), QStringLiteral("pw"));
+    QTRY_VERIFY(!h.dialog->isVisible());  // a mnemonic animates the click first
+    QCOMPARE(h.dialog->LoginSucceeded, accepted);
+    QCOMPARE(h.dialog->ExitCode(), accepted ? 0 : 1);
+    QCOMPARE(h.Stored("NARVUserId"), accepted ? QStringLiteral("me") : QString());
   }
 
   // The program runs the dialog with exec() and exits with ExitCode().
