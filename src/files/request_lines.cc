@@ -66,10 +66,18 @@ std::vector<RequestLines::Match> RequestLines::MatchesFor(std::string_view trimm
   return matches;
 }
 
+namespace {
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
 void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_bytes) {
   std::string current;
   bool after_cr = false;  // the previous chunk ended with the CR of a line end
+  bool first_line = true;
   auto finish_line = [&] {
+    // Many editors begin a UTF-8 file with a byte-order mark; it is not text.
+    if (first_line && current.starts_with(kUtf8ByteOrderMark)) current.erase(0, kUtf8ByteOrderMark.size());
+    first_line = false;
     if (!TrimSpaces(current).empty()) lines.push_back(std::move(current));
     current.clear();
   };

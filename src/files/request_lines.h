@@ -51,9 +51,9 @@ class RequestLines {
 // Splits request-file bytes into lines and keeps every non-blank one, as read.
 // A line ends at CR LF, at a lone CR, or at the end of the file; a lone LF is
 // an ordinary character. A line of nothing but spaces is blank; tabs are not
-// spaces. Lines completed before a read failure are kept. More than
-// `max_bytes` in the file (one that grows while read) fails with 7 (out of
-// memory).
+// spaces. A UTF-8 byte-order mark at the start of the file is dropped. Lines
+// completed before a read failure are kept. More than `max_bytes` in the file
+// (one that grows while read) fails with 7 (out of memory).
 void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_bytes);
 
 // Removes leading and trailing space characters (code 32 only).

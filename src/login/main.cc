@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
 #include <iostream>
+
+#include "kestrel_version.h"
 
 #include "login/frm_login.h"
 #include "login/login_run_state.h"
@@ -49,12 +52,19 @@ int Screenshot(QApplication& app, FrmLogin& dialog, const QString& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Answered before the application starts, so it needs no display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "KestrelLogin (Kestrelbatch) " << kestrel::kProjectVersion << '\n';
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KestrelLogin"));
+  QApplication::setApplicationVersion(QString::fromLatin1(kestrel::kProjectVersion));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Enter and save the Kestrelbatch database login."));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption key_file_option(
       QStringLiteral("key-file"),
       QStringLiteral("Scramble key file (default: $KESTREL_LOGIN_KEY_FILE, else KestrelLogin.key "

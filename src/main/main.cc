@@ -1,20 +1,35 @@
 // The executable: wires the real platform services and database back ends
 // into one run state and hands control to Main. The outcome of a run travels
-// only in the response and log files; the exit status is always 0.
-#include <clocale>
+// only in the response and log files; the exit status is 0. The options that
+// stand for the whole command line (--help, --version, --check) answer on
+// standard output instead and never touch the log or a request.
+#include <cstdio>
+#include <string>
 
 #include "db/backend_router.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"
+#include "main/command_line.h"
+#include "main/front_door.h"
 #include "main/main_routine.h"
 #include "platform/system_platform.h"
+#include "run/log_file.h"
+#include "run/login_settings.h"
 #include "run/run_state.h"
 
-int main(int argc, char** argv) {
-  // Text crosses the ODBC driver in the locale's character set.
-  std::setlocale(LC_ALL, "");
+namespace {
 
+// Where this installation's login settings are read from, in words for --help.
+std::string SettingsLocation(const kestrel::SystemPlatform& platform) {
+  if (!platform.settings_file.empty()) return platform.settings_file;
+  return std::string("HKEY_LOCAL_MACHINE\\") + kestrel::kLoginSettingsKey;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   kestrel::SystemPlatform platform = kestrel::OpenSystemPlatform(argc, argv);
+  const std::string settings_location = SettingsLocation(platform);
 
   kestrel::db::BackendOpener open_database = kestrel::db::RouteByServer(
       kestrel::db::odbc::OpenOdbcBackend,
@@ -22,9 +37,21 @@ int main(int argc, char** argv) {
         return kestrel::db::sandbox::OpenSandboxBackend(cs, program);
       });
 
+  const kestrel::FrontDoorOption option = kestrel::FrontDoorOptionOf(platform.program.arguments);
   kestrel::RunState state(kestrel::Services{*platform.clock, *platform.files, *platform.registry,
                                             std::move(platform.program),
                                             std::move(open_database)});
+  switch (option) {
+    case kestrel::FrontDoorOption::kHelp:
+      std::fputs(kestrel::UsageText(settings_location, kestrel::LogFilePath(state)).c_str(), stdout);
+      return 0;
+    case kestrel::FrontDoorOption::kVersion:
+      std::fputs(kestrel::VersionText().c_str(), stdout);
+      return 0;
+    case kestrel::FrontDoorOption::kCheck:
+    case kestrel::FrontDoorOption::kNone:
+      break;
+  }
   kestrel::Main(state);
   return 0;
 }

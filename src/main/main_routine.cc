@@ -1,12 +1,12 @@
 #include "main/main_routine.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dispatch/process_input.h"
 #include "dispatch/required_values.h"
 #include "files/request_lines.h"
+#include "main/command_line.h"
 #include "requests/application_server_session.h"
 #include "run/database_connection.h"
 #include "run/error_report.h"
@@ -21,23 +21,10 @@ namespace kestrel {
 
 namespace {
 
-// Splits at every space: two spaces in a row give an empty token.
-std::vector<std::string> SplitAtSpaces(std::string_view text) {
-  std::vector<std::string> tokens;
-  if (text.empty()) return tokens;
-  size_t begin = 0;
-  for (size_t pos; (pos = text.find(' ', begin)) != std::string_view::npos; begin = pos + 1) {
-    tokens.emplace_back(text.substr(begin, pos - begin));
-  }
-  tokens.emplace_back(text.substr(begin));
-  return tokens;
-}
-
 // Takes RequestName and WorkDirectory from the command line. Throws when the
 // command line does not name both.
 void TakeRequestFromCommandLine(RunState& state) {
-  const std::vector<std::string> tokens =
-      SplitAtSpaces(TrimSpaces(state.services.program.command_line));
+  const std::vector<std::string> tokens = CommandLineTokens(state.services.program.arguments);
   if (tokens.size() < 2) throw RunError(kSubscriptOutOfRange);
   state.RequestName = tokens[0];
   state.WorkDirectory = tokens[1];
@@ -69,7 +56,7 @@ void Main(RunState& state) {
 
   WriteToLogFile(state, "Kestrelbatch.exe started.");
 
-  if (!state.services.program.command_line.empty()) {
+  if (!CommandLineIsEmpty(state.services.program.arguments)) {
     // An error of Main's own ends the run at once: no response file is written.
     if (!CatchRunError([&] { TakeRequestFromCommandLine(state); }, trapped_by_main)) return;
     StartResponseFile(state);

@@ -34,10 +34,7 @@ ProgramIdentity IdentifyProgram(std::string_view executable_path, char separator
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   identity.program_name = name;
 
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) identity.command_line += ' ';
-    identity.command_line += argv[i];
-  }
+  for (int i = 1; i < argc; ++i) identity.arguments.emplace_back(argv[i]);
   return identity;
 }
 

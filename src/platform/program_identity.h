@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -11,16 +12,16 @@ struct ProgramIdentity {
   std::string program_name;
   // The directory holding the executable, without a trailing separator.
   std::string program_directory;
-  // The argument text after the program's own name, unaltered.
-  std::string command_line;
+  // The arguments after the program's own name, as the platform hands them
+  // over (on Windows, the C runtime's argument vector).
+  std::vector<std::string> arguments;
   // The directory separator of the platform: "/" on POSIX, "\" on Windows.
   char separator = '/';
 };
 
 // The identity of the executable at `executable_path` (directories separated
-// by `separator`) started with the C runtime's `argv`: the arguments after its
-// name joined with single spaces, so an empty argument shows as two spaces in
-// a row. Each platform finds the path its own way and hands it here.
+// by `separator`) started with the C runtime's `argv`, with the arguments after
+// its name as given. Each platform finds the path its own way and hands it here.
 ProgramIdentity IdentifyProgram(std::string_view executable_path, char separator, int argc,
                                 const char* const* argv);
 

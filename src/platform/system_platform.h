@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/program_identity.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 namespace kestrel {
 
@@ -17,13 +19,19 @@ struct SystemPlatform {
   // POSIX: the registry-export file ($KESTRELBATCH_REGISTRY, else beside the
   // executable); Windows: the machine's registry.
   std::unique_ptr<Registry> registry;
+  // The registry-export file the registry reads; empty on Windows, where the
+  // login settings are the machine's registry.
+  std::string settings_file;
   ProgramIdentity program;
+  // The character type the start-up left in force.
+  TextEncoding text_encoding;
 };
 
-// Sets the process up for the run (on POSIX: a write past the file-size limit
-// fails instead of killing the process) and builds the services for a program
-// started with the C runtime's `argc`/`argv`. Never fails: a service that cannot be reached answers with its own errors
-// when it is used.
+// Sets the process up for the run (UTF-8 text whatever the environment; on
+// POSIX a write past the file-size limit fails instead of killing the process)
+// and builds the services for a program started with the C runtime's
+// `argc`/`argv`. Never fails: a service that cannot be reached answers with
+// its own errors when it is used.
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv);
 
 }  // namespace kestrel

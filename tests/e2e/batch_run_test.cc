@@ -2,9 +2,6 @@
 // connection failures, refusals, and file failures.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,20 +46,6 @@ TEST(BatchLoginSettingsTest, MissingRegistryFileAnswers50002) {
                           "Password := ", "Server := ",
                           "Some or all database login information is missing.|UserId := |Server Name := ",
                           "WriteOutputFile() called."));
-}
-
-// A 127.0.0.1 port with nothing listening on it.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
 }
 
 TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -46,6 +48,21 @@ constexpr char kScenario[] = R"({
                        "generate": {"count": 2, "row": ["P-{n}", "{n}"]},
                        "error": {"number": 1205, "state": 51, "class": 13,
                                  "message": "Transaction was deadlocked."}}]}
+  }
+})";
+
+// Text that only UTF-8 carries whole, both ways: a ticket created and found.
+constexpr char kTextScenario[] = R"({
+  "users": {"kestrel": "{pa;ss word "},
+  "procedures": {
+    "_ZEMConnect": {"outputs": [5, 0]},
+    "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
+    "_ZEMAutoConnect": {"outputs": [6, 0]},
+    "_ZEMProblemList": {"result_sets": [{
+      "columns": [{"name": "ProblemID", "type": "varchar", "size": 20},
+                  {"name": "Component", "type": "varchar", "size": 100},
+                  {"name": "Description", "type": "nvarchar", "size": 255}],
+      "rows": [["P-1001", "Caf\u00e9 floor", "Drucker l\u00e4uft nicht \u2013 \u6771\u4eac"]]}]}
   }
 })";
 
@@ -217,6 +234,44 @@ TEST_F(BatchOverOdbcTest, TicketCreateLogsInCreatesAndLogsOut) {
   EXPECT_THAT(Signature(rpcs[2]),
               ElementsAre("varchar(4) in \"0001\"", "int(4) in 1234", "int(4) in 5"));
   ExpectNoSecretsWritten();
+}
+
+// cron, service managers and "env -i" start the run without any locale: the
+// text still reaches the server, narrow and wide, and comes back as UTF-8.
+TEST_F(BatchOverOdbcTest, NonAsciiTextSurvivesARunWithoutAnyEnvironment) {
+  peer_ = std::make_unique<TdsPeer>(kTextScenario);
+  install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+  std::map<std::string, std::string> only;
+  for (const char* variable : {"ODBCSYSINI", "ODBCINI", "FREETDSCONF"}) only[variable] = std::getenv(variable);
+  const std::string component = "Caf\xC3\xA9 floor";
+
+  install.WriteRequest(
+      "create", RequestLines("REQUEST_ADD", {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
+                                             std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
+                                             "REQUEST_COMPONENT|1|1|" + component, "REQUEST_SEVERITY|1|1|2",
+                                             "REQUEST_DESCRIPTION|1|1|" + kDescription}));
+  EXPECT_EQ(install.RunWithOnly({"create", install.requests()}, only).exit_code, 0);
+  EXPECT_EQ(install.Response("create"),
+            "REQUEST_RETURN_CODE|1|1|0\r\n"
+            "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-1001\r\n"
+            "REQUEST_DATE_CREATED|1|1|3/5/2024 2:30:00 PM\r\n");
+  ASSERT_THAT(RpcNames(), ElementsAre("_ZEMConnect", "_ZEMCreateRequest", "_ZEMConnect"));
+  EXPECT_THAT(Signature(Rpcs()[1]),
+              ::testing::IsSupersetOf({"varchar(100) in \"" + component + "\"",
+                                       "nvarchar(255) in \"" + kDescription + "\""}));
+
+  install.WriteRequest("query", RequestLines("REQUEST_QUERY", {"REQUEST_COMPONENT|1|1|" + component}));
+  EXPECT_EQ(install.RunWithOnly({"query", install.requests()}, only).exit_code, 0);
+  EXPECT_EQ(install.Response("query"),
+            "REQUEST_RETURN_CODE|1|1|0\r\n"
+            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-1001\r\n"
+            "REQUEST_COMPONENT|1|1|" + component + "\r\n"
+            "REQUEST_DESCRIPTION|1|1|" + kDescription + "\r\n");
+  const std::vector<JsonValue> lists = peer_->Calls("_ZEMProblemList");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_THAT(Signature(lists[0]), ::testing::Contains("varchar(100) in \"" + component + "\""));
 }
 
 // Errors raised by the server fill the connection's error collection: the

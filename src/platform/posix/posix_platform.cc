@@ -43,11 +43,13 @@ std::string ExecutablePath(const char* argv0) {
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   StartPosixProcess();
   SystemPlatform platform;
+  platform.text_encoding = UseUtf8CharacterType();
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
-  platform.registry = std::make_unique<FileRegistry>(
-      RegistryFilePath(platform.program.program_directory, platform.program.program_name));
+  platform.settings_file =
+      RegistryFilePath(platform.program.program_directory, platform.program.program_name);
+  platform.registry = std::make_unique<FileRegistry>(platform.settings_file);
   return platform;
 }
 

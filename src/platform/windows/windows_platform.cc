@@ -39,6 +39,7 @@ std::string ExecutablePath() {
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   SystemPlatform platform;
+  platform.text_encoding = UseUtf8CharacterType();
   platform.program = IdentifyProgram(ExecutablePath(), '\\', argc, argv);
   platform.clock = std::make_unique<WindowsClock>();
   platform.files = std::make_unique<WindowsFileSystem>();

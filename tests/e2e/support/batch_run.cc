@@ -1,6 +1,8 @@
 #include "support/batch_run.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,6 +125,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
   return result;
 }
 
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
 std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -179,9 +194,13 @@ void BatchInstall::CreateSandboxDesk(const std::string& user_password) {
   WriteRegistry(kDeskLogin, kDeskLoginPassword, "sandbox:desk.sqlite");
 }
 
-void BatchInstall::WriteRequest(const std::string& name, const std::vector<std::string>& lines) {
-  std::ofstream out(requests() + "/" + name + ".in", std::ios::binary);
+void WriteCrLfFile(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line << "\r\n";
+}
+
+void BatchInstall::WriteRequest(const std::string& name, const std::vector<std::string>& lines) {
+  WriteCrLfFile(requests() + "/" + name + ".in", lines);
 }
 
 ProcessResult BatchInstall::Run(const std::vector<std::string>& args,
@@ -191,6 +210,15 @@ ProcessResult BatchInstall::Run(const std::vector<std::string>& args,
   std::map<std::string, std::string> env = environment;
   for (const auto& [k, v] : extra) env[k] = v;
   return RunProcess(argv, env);
+}
+
+ProcessResult BatchInstall::RunWithOnly(const std::vector<std::string>& args,
+                                        const std::map<std::string, std::string>& only) {
+  std::vector<std::string> argv = {"/usr/bin/env", "-i"};
+  for (const auto& [k, v] : only) argv.push_back(k + "=" + v);
+  argv.push_back(bin() + "/Kestrelbatch");
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv);
 }
 
 ProcessResult BatchInstall::RunRequest(const std::string& name) { return Run({name, requests()}); }

@@ -60,6 +60,10 @@ class BatchInstall {
   // Runs the copy of Kestrelbatch with the arguments as given.
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& environment = {});
+  // Runs the copy of Kestrelbatch as "env -i" does, the way cron or a service
+  // manager starts it: nothing but `only` in its environment, no locale.
+  ProcessResult RunWithOnly(const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& only = {});
   // Runs "Kestrelbatch <name> <requests>".
   ProcessResult RunRequest(const std::string& name);
 
@@ -78,7 +82,12 @@ class BatchInstall {
   std::string root_;
 };
 
+// A 127.0.0.1 port with nothing listening on it.
+int ClosedPort();
+
 std::string ReadFileText(const std::string& path);
+// Writes `lines` to `path`, each ended by CR LF.
+void WriteCrLfFile(const std::string& path, const std::vector<std::string>& lines);
 std::vector<std::string> SplitCrLf(const std::string& text);
 
 }  // namespace kestrel::e2e

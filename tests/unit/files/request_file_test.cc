@@ -42,6 +42,33 @@ TEST(ReadInputFileTest, SplitsAtCrLfAndLoneCrOnly) {
   }
 }
 
+TEST(ReadInputFileTest, AByteOrderMarkAtTheStartIsNotText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {bom + "REQUEST_TYPE|1|1|T\r\nB|1|1|b", {"REQUEST_TYPE|1|1|T", "B|1|1|b"}},
+      {bom + "\r\nA", {"A"}},                // the mark alone makes a blank line
+      {bom + "  \r\nA", {"A"}},
+      {bom, {}},
+      {bom + bom + "A", {bom + "A"}},          // only the first mark is dropped
+      {"A\r\n" + bom + "B", {"A", bom + "B"}},  // inside the file it is text
+      {"\xEF\xBB" "A", {"\xEF\xBB" "A"}},      // a partial mark is text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+
+  TestRun run;
+  run.files.files["/work/req42.in"] = bom + "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
+  run.state.WorkDirectory = "/work/";
+  run.state.RequestName = "req42";
+  ReadInputFile(run.state);
+  EXPECT_EQ(GetValueFromPair(run.state, "REQUEST_TYPE"), "REQUEST_PROBLEM");
+}
+
 TEST(ReadInputFileTest, KeepsBinaryAndNulBytes) {
   const std::string bytes("A|1|1|x\0y\xff\r\nB", 13);
   EXPECT_THAT(ReadLines(bytes), ElementsAre(std::string("A|1|1|x\0y\xff", 10), "B"));

@@ -35,21 +35,21 @@ TEST(IdentifyProgramTest, SplitsTheExecutablePathAtTheSeparator) {
   }
 }
 
-TEST(IdentifyProgramTest, JoinsTheArgumentsAfterTheNameWithSingleSpaces) {
+TEST(IdentifyProgramTest, KeepsTheArgumentsAfterTheNameAsGiven) {
   struct Case {
     std::vector<const char*> argv;
-    const char* command_line;
+    std::vector<std::string> arguments;
   };
   const Case cases[] = {
-      {{"Kestrelbatch"}, ""},
-      {{"Kestrelbatch", "req42 C:\\in"}, "req42 C:\\in"},
-      {{"Kestrelbatch", "req42", "/srv/in box"}, "req42 /srv/in box"},
-      {{"Kestrelbatch", "", ""}, " "},
+      {{"Kestrelbatch"}, {}},
+      {{"Kestrelbatch", "req42 C:\\in"}, {"req42 C:\\in"}},
+      {{"Kestrelbatch", "req42", "/srv/in box"}, {"req42", "/srv/in box"}},
+      {{"Kestrelbatch", "", ""}, {"", ""}},
   };
   for (const Case& c : cases) {
     const ProgramIdentity program =
         IdentifyProgram("/bin/Kestrelbatch", '/', static_cast<int>(c.argv.size()), c.argv.data());
-    EXPECT_EQ(program.command_line, c.command_line);
+    EXPECT_EQ(program.arguments, c.arguments);
   }
 }
 

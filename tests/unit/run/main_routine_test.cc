@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "main/command_line.h"
 #include "run/login_settings.h"
 #include "support/test_run.h"
 
@@ -63,6 +64,75 @@ TEST(MainCommandLineTest, NameAndDirectoryGiveTheFilePaths) {
     EXPECT_EQ(run.files.files.count(std::string(c.directory) + c.name + ".out"), 1u)
         << c.command_line;
   }
+}
+
+TEST(CommandLineTokensTest, OneArgumentIsSplitAndSeveralAreTakenAsGiven) {
+  using Arguments = std::vector<std::string>;
+  struct Case {
+    Arguments arguments;
+    Arguments tokens;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{""}, {}},
+      {{"   "}, {}},
+      {{" req42  /work "}, {"req42", "", "/work"}},
+      {{"req42 /in box"}, {"req42", "/in", "box"}},
+      {{"req42", "/in box/"}, {"req42", "/in box/"}},
+      {{" req42 ", "  /in box  "}, {"req42", "/in box"}},
+      {{"req42", ""}, {"req42", ""}},
+      {{"", ""}, {"", ""}},
+      {{"req42", "/work", "extra"}, {"req42", "/work", "extra"}},
+      {{"\"req42\"", "/work"}, {"\"req42\"", "/work"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineTokens(c.arguments), c.tokens) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(CommandLineTokensTest, OnlyNoArgumentOrOneEmptyArgumentIsAnEmptyCommandLine) {
+  EXPECT_TRUE(CommandLineIsEmpty({}));
+  EXPECT_TRUE(CommandLineIsEmpty({""}));
+  EXPECT_FALSE(CommandLineIsEmpty({" "}));
+  EXPECT_FALSE(CommandLineIsEmpty({"", ""}));
+}
+
+TEST(CommandLineTokensTest, AnOptionIsTheWholeCommandLineSpelledExactly) {
+  using Arguments = std::vector<std::string>;
+  const std::pair<Arguments, FrontDoorOption> cases[] = {
+      {{"--help"}, FrontDoorOption::kHelp},
+      {{"--version"}, FrontDoorOption::kVersion},
+      {{"--check"}, FrontDoorOption::kCheck},
+      {{"--help", "/work"}, FrontDoorOption::kNone},
+      {{"--check "}, FrontDoorOption::kNone},
+      {{"--HELP"}, FrontDoorOption::kNone},
+      {{"-h"}, FrontDoorOption::kNone},
+      {{}, FrontDoorOption::kNone},
+  };
+  for (const auto& [arguments, option] : cases) {
+    EXPECT_EQ(FrontDoorOptionOf(arguments), option) << ::testing::PrintToString(arguments);
+  }
+}
+
+TEST(MainCommandLineTest, TwoArgumentsKeepADirectoryWithASpace) {
+  LoggedInRun run;
+  run.state.services.program.arguments = {"req42", "/in box"};
+  run.files.files["/in box/req42.in"] = "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
+  Main(run.state);
+  EXPECT_EQ(run.state.WorkDirectory, "/in box/");
+  EXPECT_THAT(run.LogMessages(), ::testing::Contains("ReadInputFile() called. File name := /in box/req42.in"));
+  EXPECT_EQ(run.files.files.count("/in box/req42.out"), 1u);
+  EXPECT_EQ(run.files.files.count("/in/req42.out"), 0u);
+}
+
+TEST(MainCommandLineTest, AnEmptyDirectoryArgumentIsAnErrorOfMain) {
+  LoggedInRun run;
+  run.state.services.program.arguments = {"req42", " "};
+  Main(run.state);
+  EXPECT_THAT(run.LogMessages(), ElementsAre("Kestrelbatch.exe started."));
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|5",
+                                        "REQUEST_ERROR_MSG|1|1|Invalid procedure call or argument",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchMain"));
 }
 
 TEST(MainRunTest, FullSequenceOfLogLinesForAnUnsupportedMethod) {

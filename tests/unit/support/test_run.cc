@@ -6,7 +6,7 @@ namespace kestrel::testing {
 
 TestRun::TestRun(std::string command_line)
     : state(Services{clock, files, registry,
-                     ProgramIdentity{"Kestrelbatch", "/apps", std::move(command_line), '/'},
+                     ProgramIdentity{"Kestrelbatch", "/apps", {std::move(command_line)}, '/'},
                      database.Opener()}) {}
 
 void TestRun::Connect() {

@@ -26,6 +26,8 @@ struct TestRun {
   ScriptedDatabase database;
   RunState state;
 
+  // The command line given as one argument, the way a caller passing one
+  // string starts the run; set state.services.program.arguments for more.
   explicit TestRun(std::string command_line = "req42 /work");
 
   // Opens DbConnection on the scripted database, as a successful connect does.

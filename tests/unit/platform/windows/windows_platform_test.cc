@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system_platform.h"
 #include "platform/windows/win32.h"
@@ -187,7 +188,7 @@ TEST(SystemPlatformTest, NamesTheProgramWithWindowsSeparators) {
   const SystemPlatform platform = OpenSystemPlatform(3, argv);
   EXPECT_EQ(platform.program.program_name, "kestrel_unit_tests");
   EXPECT_EQ(platform.program.separator, '\\');
-  EXPECT_EQ(platform.program.command_line, "req42 C:\\requests");
+  EXPECT_EQ(platform.program.arguments, (std::vector<std::string>{"req42", "C:\\requests"}));
   ASSERT_GE(platform.program.program_directory.size(), 2u);
   EXPECT_EQ(platform.program.program_directory[1], ':');
   EXPECT_NE(platform.program.program_directory.back(), '\\');

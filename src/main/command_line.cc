@@ -1,0 +1,37 @@
+#include "main/command_line.h"
+
+#include <string_view>
+
+#include "files/request_lines.h"
+
+namespace kestrel {
+
+bool CommandLineIsEmpty(const std::vector<std::string>& arguments) {
+  return arguments.empty() || (arguments.size() == 1 && arguments[0].empty());
+}
+
+std::vector<std::string> CommandLineTokens(const std::vector<std::string>& arguments) {
+  std::vector<std::string> tokens;
+  if (arguments.size() >= 2) {
+    for (const std::string& argument : arguments) tokens.emplace_back(TrimSpaces(argument));
+    return tokens;
+  }
+  const std::string_view text = arguments.empty() ? std::string_view() : TrimSpaces(arguments[0]);
+  if (text.empty()) return tokens;
+  size_t begin = 0;
+  for (size_t pos; (pos = text.find(' ', begin)) != std::string_view::npos; begin = pos + 1) {
+    tokens.emplace_back(text.substr(begin, pos - begin));
+  }
+  tokens.emplace_back(text.substr(begin));
+  return tokens;
+}
+
+FrontDoorOption FrontDoorOptionOf(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return FrontDoorOption::kNone;
+  if (arguments[0] == "--help") return FrontDoorOption::kHelp;
+  if (arguments[0] == "--version") return FrontDoorOption::kVersion;
+  if (arguments[0] == "--check") return FrontDoorOption::kCheck;
+  return FrontDoorOption::kNone;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,46 @@
+#include "main/front_door.h"
+
+#include "kestrel_version.h"
+
+namespace kestrel {
+
+std::string VersionText() { return std::string("Kestrelbatch ") + kProjectVersion + "\n"; }
+
+std::string UsageText(const std::string& settings_location, const std::string& log_path) {
+  return R"(Usage: Kestrelbatch NAME DIRECTORY
+       Kestrelbatch --help | --version
+
+Handles one request: reads DIRECTORY/NAME.in, does the service-desk work it
+asks for through the database, writes the answer to DIRECTORY/NAME.out and
+ends. Meant to be started by another program, one process per request.
+
+Command line:
+  Two or more arguments are taken as given, one each, trimmed of outer
+  spaces: a DIRECTORY whose name holds a space works when it is passed as one
+  argument. A single argument is read as the whole command-line text and
+  split at every space ("NAME DIRECTORY" in one string). Arguments after the
+  second are ignored. Without both NAME and DIRECTORY nothing is answered.
+  An option is recognised only as the one and only argument.
+
+Files:
+  login settings  )" + settings_location + R"(
+  log             )" + log_path + R"(
+  request         DIRECTORY/NAME.in (UTF-8, lines NAME|1|1|VALUE)
+  response        DIRECTORY/NAME.out, replaced by every run that got NAME
+                  and DIRECTORY
+
+Text is UTF-8 whatever the environment's locale says.
+
+Exit status:
+  A request run exits 0: its outcome is in the response and the log.
+
+Options:
+  --help     show this text
+  --version  show the version
+
+The request kinds and their answers are described in requests.md of the
+documentation.
+)";
+}
+
+}  // namespace kestrel
