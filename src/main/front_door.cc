@@ -8,7 +8,7 @@ std::string VersionText() { return std::string("Kestrelbatch ") + kProjectVersio
 
 std::string UsageText(const std::string& settings_location, const std::string& log_path) {
   return R"(Usage: Kestrelbatch NAME DIRECTORY
-       Kestrelbatch --help | --version
+       Kestrelbatch --check | --help | --version
 
 Handles one request: reads DIRECTORY/NAME.in, does the service-desk work it
 asks for through the database, writes the answer to DIRECTORY/NAME.out and
@@ -33,8 +33,12 @@ Text is UTF-8 whatever the environment's locale says.
 
 Exit status:
   A request run exits 0: its outcome is in the response and the log.
+  --check exits 0 when a request could run, 1 when not.
 
 Options:
+  --check    test the login settings, the log, the text encoding, the driver
+             and the database log-in step by step and say what is wrong;
+             calls no service-desk procedure, writes no response and no log
   --help     show this text
   --version  show the version
 

@@ -4,14 +4,17 @@
 // stand for the whole command line (--help, --version, --check) answer on
 // standard output instead and never touch the log or a request.
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "db/backend_router.h"
+#include "db/odbc/driver_registration.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"
 #include "main/command_line.h"
 #include "main/front_door.h"
 #include "main/main_routine.h"
+#include "main/self_check.h"
 #include "platform/system_platform.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
@@ -48,7 +51,15 @@ int main(int argc, char** argv) {
     case kestrel::FrontDoorOption::kVersion:
       std::fputs(kestrel::VersionText().c_str(), stdout);
       return 0;
-    case kestrel::FrontDoorOption::kCheck:
+    case kestrel::FrontDoorOption::kCheck: {
+      kestrel::SelfCheckSetup setup{platform.settings_file, platform.text_encoding,
+                                    kestrel::db::odbc::InspectOdbcDriver,
+                                    [&state](const std::string& server) {
+                                      return kestrel::db::sandbox::DeskPathFor(server,
+                                                                               state.services.program);
+                                    }};
+      return kestrel::RunSelfCheck(state, setup, std::cout);
+    }
     case kestrel::FrontDoorOption::kNone:
       break;
   }

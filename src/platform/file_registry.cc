@@ -5,6 +5,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/file_access.h"
+
 namespace kestrel {
 namespace {
 
@@ -41,6 +43,14 @@ std::optional<std::string> ReadRegistryFile(const std::string& path) {
   }
   if (file.bad() || bytes.size() > kMaxRegistryFileBytes) return std::nullopt;
   return bytes;
+}
+
+std::optional<size_t> RegistryFileFault(const std::string& path) {
+  const std::optional<std::string> bytes = ReadRegistryFile(path);
+  if (!bytes) return 0;
+  size_t failed_line = 0;
+  if (ParseRegistryExport(*bytes, &failed_line)) return std::nullopt;
+  return failed_line;
 }
 
 FileRegistry::FileRegistry(const std::string& path)

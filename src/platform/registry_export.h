@@ -79,5 +79,9 @@ std::optional<RegistryKey> PredefinedKeyByName(std::string_view name);
 // malformed line, or a file over the size or entry caps, makes the whole file
 // unusable: nullopt.
 std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes);
+// The same, telling in `*failed_line` which 1-based line made the file
+// unusable: 0 when the fault is the file as a whole (too large, not UTF-16
+// text after a UTF-16 mark, no header line).
+std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes, size_t* failed_line);
 
 }  // namespace kestrel

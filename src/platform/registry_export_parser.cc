@@ -1,6 +1,7 @@
 // Reads the "regedit" export format. Every rule is strict: one line that does
 // not fit makes the whole file unusable, so a damaged file never yields a
 // setting that was not meant.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,14 +29,14 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // Text files hold no control characters besides tab and the line ends (a CR
 // only before an LF or at the very end); any other, NUL included, means
-// binary or damaged bytes.
-bool HasStrayControlCharacter(std::string_view text) {
+// binary or damaged bytes. Returns the offset of the first, or npos.
+size_t StrayControlCharacter(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return true;
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return i;
   }
-  return false;
+  return std::string_view::npos;
 }
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
@@ -78,6 +79,7 @@ class LineReader {
 
   bool Next(std::string_view* line) {
     if (pos_ >= text_.size()) return false;
+    ++line_number_;
     const size_t end = text_.find('\n', pos_);
     const size_t stop = end == std::string_view::npos ? text_.size() : end;
     *line = text_.substr(pos_, stop - pos_);
@@ -86,14 +88,21 @@ class LineReader {
     return true;
   }
 
+  // The 1-based number of the line Next returned last.
+  size_t line_number() const { return line_number_; }
+
  private:
   std::string_view text_;
   size_t pos_ = 0;
+  size_t line_number_ = 0;
 };
 
 class Parser {
  public:
   explicit Parser(std::string_view text) : lines_(text) {}
+
+  // On failure, the line at fault (0 when the file ends before its header).
+  size_t failed_line() const { return header_missing_ ? 0 : lines_.line_number(); }
 
   std::optional<RegistryExport> Run() {
     if (!ReadHeader()) return std::nullopt;
@@ -117,7 +126,10 @@ class Parser {
   bool ReadHeader() {
     std::string_view line;
     do {
-      if (!lines_.Next(&line)) return false;
+      if (!lines_.Next(&line)) {
+        header_missing_ = true;
+        return false;
+      }
       line = TrimBlanks(line);
     } while (line.empty());
     if (line == kVersion5Header) {
@@ -274,12 +286,18 @@ class Parser {
   std::optional<RegistryExport> export_;
   RegistryExportKey* current_key_ = nullptr;
   bool in_deleted_key_ = false;
+  bool header_missing_ = false;  // the file ended before a header line
   size_t values_set_ = 0;
 };
 
 }  // namespace
 
 std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes) {
+  return ParseRegistryExport(file_bytes, nullptr);
+}
+
+std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes, size_t* failed_line) {
+  if (failed_line != nullptr) *failed_line = 0;
   if (file_bytes.size() > kMaxRegistryFileBytes) return std::nullopt;
   std::optional<std::string> decoded;
   std::string_view text = file_bytes;
@@ -290,8 +308,16 @@ std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes) {
   } else if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
     text.remove_prefix(kUtf8Bom.size());
   }
-  if (HasStrayControlCharacter(text)) return std::nullopt;
-  return Parser(text).Run();
+  if (const size_t stray = StrayControlCharacter(text); stray != std::string_view::npos) {
+    if (failed_line != nullptr) {
+      *failed_line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + stray, '\n'));
+    }
+    return std::nullopt;
+  }
+  Parser parser(text);
+  std::optional<RegistryExport> parsed = parser.Run();
+  if (!parsed && failed_line != nullptr) *failed_line = parser.failed_line();
+  return parsed;
 }
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@ requests, which it answers from a JSON scenario file:
 
 {
   "users": {"kestrel": "secret"},          # accepted logins; absent: any login
+  "databases": ["Object"],                 # databases a login may open; absent: any
   "login": "silent",                       # optional: never answer PRELOGIN
   "procedures": {
     "_Name": {
@@ -309,6 +310,16 @@ class Session:
         self.log.write({"event": "login", "user": user, "accepted": accepted,
                         "database": database, "app": app,
                         "tds_version": "%08x" % self.tds_version})
+        databases = self.scenario.get("databases")
+        if accepted and databases is not None and database not in databases:
+            # SQL Server refuses the database first, then the login itself.
+            reply = self.error(4060, 1, 11, 'Cannot open database "%s" requested by the login. '
+                               'The login failed.' % database, SERVER_NAME, "", 1)
+            reply += self.error(18456, 1, 14, "Login failed for user '%s'." % user, SERVER_NAME, "", 1)
+            reply += self.done(TOK_DONE, DONE_ERROR)
+            self.log.write({"event": "database_refused", "database": database})
+            self.send_message(PKT_REPLY, reply)
+            return False
         if not accepted:
             reply = self.error(18456, 1, 14, "Login failed for user '%s'." % user, SERVER_NAME, "", 1)
             reply += self.done(TOK_DONE, DONE_ERROR)

@@ -219,6 +219,30 @@ TEST(ParseRegistryExportTest, MalformedFilesAreUnusable) {
   }
 }
 
+// What the self-check tells an operator: the line that made the file unusable.
+TEST(ParseRegistryExportTest, NamesTheLineAtFault) {
+  const std::string key = "[HKEY_LOCAL_MACHINE\\S]\r\n";
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 0},                                             // no header at all
+      {"\r\n\r\n", 0},
+      {"\r\n[HKLM\\S]\r\n", 2},                            // the first line that should be the header
+      {kV5 + key + "\"U\"=\"v\r\n", 4},                      // header, blank, key, value
+      {kV5 + key + "; note\r\n\r\nhello\r\n", 6},
+      {kV5 + key + "\"B\"=hex:01,\\\r\n  0g\r\n", 5},        // the continuation line
+      {kV5 + key + "\"U\"=\"a\x01\"\r\n", 4},                 // a control character
+      {"\xEF\xBB\xBF" + std::string(kV5) + key + "x\n", 4},  // after a byte-order mark
+      {AsUtf16LeWithBom(u"REGEDIT4\r\n[HKLM\\S]\r\nx\r\n"), 3},
+  };
+  for (const auto& [input, line] : cases) {
+    size_t failed_line = 99;
+    EXPECT_FALSE(ParseRegistryExport(input, &failed_line).has_value()) << input;
+    EXPECT_EQ(failed_line, line) << input;
+  }
+  size_t failed_line = 99;
+  EXPECT_TRUE(ParseRegistryExport(kV5 + key + "\"U\"=\"v\"\r\n", &failed_line).has_value());
+  EXPECT_EQ(failed_line, 0u);
+}
+
 // Key, text and dword lines show any cut; a hex list cut after a whole byte
 // is a shorter well-formed value, so the malformed cases above cover hex.
 TEST(ParseRegistryExportTest, FileCutInsideAnyLineIsUnusable) {

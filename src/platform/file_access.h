@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kestrel {
+
+// What the self-check tells an operator about a file the run relies on,
+// found without opening or creating it.
+struct FileAccess {
+  bool exists = false;
+  bool regular = false;           // a regular file, not a directory, FIFO or device
+  bool readable = false;          // by this process
+  bool writable = false;          // by this process; a missing file: can be created
+  bool others_can_read = false;   // its group or others may read it
+  bool others_can_write = false;  // its group or others may write it
+};
+
+FileAccess InspectFileAccess(const std::string& path);
+
+// Whether the registry file at `path` parses as a run reads it: nullopt when
+// it does, else the 1-based line at fault, 0 when the fault is the file as a
+// whole (missing, unreadable, too large, no header line).
+std::optional<size_t> RegistryFileFault(const std::string& path);
+
+// Creates an empty file at `path` that only its owner may read and write,
+// whatever the process's umask, for files that hold secrets. Refuses an
+// existing path (a link included). Throws RunError.
+void CreateOwnerOnlyFile(const std::string& path);
+
+}  // namespace kestrel
