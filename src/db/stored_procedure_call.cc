@@ -13,7 +13,7 @@ void StoredProcedureCall::Add(DataType type, Direction direction, int32_t size, 
 }
 
 void StoredProcedureCall::AddObjectInputs(std::string object_cid, std::string_view object_id) {
-  AddTextInput(4, std::move(object_cid));
+  AddTextInput(kObjectCidSize, std::move(object_cid));
   AddIntegerInput(TextToInteger32(object_id));
 }
 

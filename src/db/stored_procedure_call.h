@@ -13,6 +13,10 @@
 
 namespace kestrel::db {
 
+// The declared size of the object CID, the first input of every service-desk
+// procedure.
+inline constexpr int32_t kObjectCidSize = 4;
+
 // One stored-procedure call on the run's connection: parameters are appended
 // in order and named in1, in2, ... and out1, out2, ... as they come; the
 // procedure receives them by position. Integer inputs are converted by the
@@ -24,7 +28,8 @@ class StoredProcedureCall {
       : connection_(connection), procedure_(std::move(procedure)) {}
 
   // Appends in1 and in2, which every service-desk procedure takes first: the
-  // object's CID (text of 4) and its id converted to a 32-bit integer.
+  // object's CID (text of kObjectCidSize) and its id converted to a 32-bit
+  // integer.
   void AddObjectInputs(std::string object_cid, std::string_view object_id);
 
   void AddTextInput(int32_t size, std::string value);      // adVarChar

@@ -25,6 +25,10 @@ desk=$dir/desk.sqlite
 unset KESTREL_SANDBOX_LOGIN_PASSWORD KESTREL_SANDBOX_USER_PASSWORD KESTREL_SANDBOX_PASSWORD
 
 expect 0 'usage: kestrel-sandbox' "$tool" --help
+expect 0 '^kestrel-sandbox \(Kestrelbatch\) [0-9]+\.[0-9]+\.[0-9]+$' "$tool" --version
+expect 0 'usage: kestrel-sandbox add-object PATH CID ID NAME' "$tool" add-object --help
+expect 0 'usage: kestrel-sandbox create PATH' "$tool" create --help
+[ -e "$dir/--help" ] && { echo "FAIL: create --help made a file"; failures=$((failures + 1)); }
 expect 2 'no command given' "$tool"
 expect 2 "unknown command 'frobnicate'" "$tool" frobnicate "$desk"
 expect 2 'usage: kestrel-sandbox create PATH' "$tool" create
@@ -41,7 +45,9 @@ if grep -aq 'login-pw\|user-pw' "$desk"; then
   echo "FAIL: a password is stored in the clear"; failures=$((failures + 1))
 fi
 
-expect 1 'unable to open' "$tool" tickets "$dir/absent.sqlite"
+expect 1 "no sandbox desk at $dir/absent.sqlite" "$tool" tickets "$dir/absent.sqlite"
+printf 'not a desk\n' > "$dir/notes.txt"
+expect 1 "not a sandbox desk: $dir/notes.txt" "$tool" sessions "$dir/notes.txt"
 [ -e "$dir/absent.sqlite" ] && { echo "FAIL: listing created a desk"; failures=$((failures + 1)); }
 
 expect 2 'expected on or off' "$tool" set-server-down "$desk" maybe
@@ -50,13 +56,26 @@ expect 0 'application server up' "$tool" set-server-down "$desk" off
 
 expect 2 'no password given: set KESTREL_SANDBOX_PASSWORD' "$tool" add-user "$desk" alice
 KESTREL_SANDBOX_PASSWORD=alice-pw expect 0 'added desk user alice' "$tool" add-user "$desk" alice --name "Alice Example"
-KESTREL_SANDBOX_PASSWORD=alice-pw expect 1 'UNIQUE' "$tool" add-user "$desk" ALICE
+KESTREL_SANDBOX_PASSWORD=alice-pw expect 1 "add-user: user 'ALICE' already exists$" "$tool" add-user "$desk" ALICE
 KESTREL_SANDBOX_PASSWORD=ops-pw expect 0 'added database login ops' "$tool" add-login "$desk" ops
+KESTREL_SANDBOX_PASSWORD=ops-pw expect 1 "database login 'OPS' already exists$" "$tool" add-login "$desk" OPS
 expect 2 'object id must be a whole number' "$tool" add-object "$desk" 0005 12x "Mail gateway"
 expect 0 'added object 0005 12' "$tool" add-object "$desk" 0005 12 "Mail gateway" --customer CUST-9 --path /mail/gw-12
+expect 1 'object 0005 12 already exists$' "$tool" add-object "$desk" 0005 12 "Again"
+expect 1 "object CID '00055' is longer than the 4 bytes the procedures declare" \
+  "$tool" add-object "$desk" 00055 12 "Too long"
 expect 0 'added SCIM item SYSTEM' "$tool" add-scim "$desk" 0005 12 SYSTEM MAIL
+expect 1 'SCIM item SYSTEM of object 0005 12 already exists$' "$tool" add-scim "$desk" 0005 12 SYSTEM MAIL
+expect 1 'no object 0008 77 on the desk' "$tool" add-scim "$desk" 0008 77 SYSTEM MAIL
 expect 0 'added configuration entry RETRIES' "$tool" add-config "$desk" ZEM RETRIES 3
 expect 2 'usage: kestrel-sandbox add-config' "$tool" add-config "$desk" ZEM RETRIES
+
+# The desk holds password hashes: its owner's alone, whatever the umask.
+for mask in 000 022 277; do
+  (umask $mask && "$tool" create "$dir/umask-$mask.sqlite" >/dev/null)
+  mode=$(stat -c %a "$dir/umask-$mask.sqlite")
+  [ "$mode" = 600 ] || { echo "FAIL: desk made under umask $mask has mode $mode"; failures=$((failures + 1)); }
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "db/sandbox/desk_schema.h"
+#include "platform/file_access.h"
+#include "platform/run_error.h"
 #include "db/sandbox/sqlite_statement.h"
 
 namespace kestrel::db::sandbox {
@@ -15,9 +17,17 @@ sqlite3* OpenHandle(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
-    throw DeskFileError(rc, message + ": " + path);
+    std::error_code ec;
+    if ((flags & SQLITE_OPEN_CREATE) == 0 && !std::filesystem::exists(path, ec)) {
+      message = "no sandbox desk at " + path;
+    } else if ((rc & 0xFF) == SQLITE_CANTOPEN) {
+      message = "cannot open " + path + " (is it a file this user may read and write?)";
+    } else {
+      message += ": " + path;
+    }
+    throw DeskFileError(rc, message);
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
@@ -38,9 +48,19 @@ std::unique_ptr<DeskFile> DeskFile::OpenExisting(const std::string& path) {
   // No SQLITE_OPEN_CREATE: a run never makes a desk appear where none was.
   std::unique_ptr<DeskFile> desk(new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE)));
   // Reading the schema version proves the file is a desk of this layout.
-  Statement version(*desk, "SELECT value FROM desk_settings WHERE name = 'schema_version'");
-  if (!version.Step() || version.Text(0) != kDeskSchemaVersion) {
-    throw DeskFileError(SQLITE_NOTADB, "not a service desk of this version: " + path);
+  std::string schema_version;
+  try {
+    Statement version(*desk, "SELECT value FROM desk_settings WHERE name = 'schema_version'");
+    if (version.Step()) schema_version = version.Text(0);
+  } catch (const DeskFileError& failure) {
+    // Another SQLite database (no such table), or no database at all.
+    const int primary = failure.code() & 0xFF;
+    if (primary != SQLITE_ERROR && primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) throw;
+    throw DeskFileError(SQLITE_NOTADB, "not a sandbox desk: " + path);
+  }
+  if (schema_version.empty()) throw DeskFileError(SQLITE_NOTADB, "not a sandbox desk: " + path);
+  if (schema_version != kDeskSchemaVersion) {
+    throw DeskFileError(SQLITE_NOTADB, "a sandbox desk of another version (" + schema_version + "): " + path);
   }
   return desk;
 }
@@ -49,6 +69,13 @@ std::unique_ptr<DeskFile> DeskFile::CreateNew(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
     throw DeskFileError(SQLITE_CANTOPEN, "already exists: " + path);
+  }
+  // It will hold password hashes: only its owner may read it, and SQLite
+  // gives its -wal and -shm files the same rights.
+  try {
+    CreateOwnerOnlyFile(path);
+  } catch (const RunError& error) {
+    throw DeskFileError(SQLITE_CANTOPEN, "cannot create " + path + ": " + error.description());
   }
   std::unique_ptr<DeskFile> desk(
       new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));

@@ -19,8 +19,16 @@ void SetApplicationServerDown(DeskFile& desk, bool down) {
   flag.Bind(1, std::string_view(down ? "1" : "0")).Run();
 }
 
+void ExpireAbandonedSessions(DeskFile& desk) {
+  Statement expire(desk, "UPDATE sessions SET closed_at = " DESK_NOW
+                         " WHERE closed_at IS NULL AND opened_at < "
+                         "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', '-" DESK_SESSION_LIFETIME "')");
+  expire.Run();
+}
+
 int64_t OpenSession(DeskFile& desk, const std::string& object_cid, int64_t object_id,
                     const std::optional<std::string>& user_id) {
+  ExpireAbandonedSessions(desk);
   Statement insert(desk,
                    "INSERT INTO sessions (object_cid, object_id, user_id, opened_at) "
                    "VALUES (?1, ?2, ?3, " DESK_NOW ") RETURNING handle");

@@ -100,6 +100,39 @@ TEST_F(SandboxOpenTest, FileThatIsNoDeskIsRefusedUntouched) {
   EXPECT_EQ(std::filesystem::file_size(path), 11u);
 }
 
+// The message an administrator reads when a path is not a usable desk.
+TEST_F(SandboxOpenTest, OpeningWhatIsNoDeskSaysSoInPlainWords) {
+  const std::filesystem::path dir(ProgramDirectory());
+  { std::ofstream(dir / "notes.txt") << "not a desk\n"; }
+  {
+    auto other = DeskFile::CreateNew((dir / "other.sqlite").string());
+    other->Run("DROP TABLE desk_settings");
+  }
+  {
+    auto older = DeskFile::CreateNew((dir / "older.sqlite").string());
+    older->Run("UPDATE desk_settings SET value = '0' WHERE name = 'schema_version'");
+  }
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"absent.sqlite", "no sandbox desk at " + (dir / "absent.sqlite").string()},
+      {"notes.txt", "not a sandbox desk: " + (dir / "notes.txt").string()},
+      {"other.sqlite", "not a sandbox desk: " + (dir / "other.sqlite").string()},
+      {"older.sqlite", "a sandbox desk of another version (0): " + (dir / "older.sqlite").string()},
+  };
+  for (const Case& c : cases) {
+    try {
+      DeskFile::OpenExisting((dir / c.file).string());
+      ADD_FAILURE() << "opened " << c.file;
+    } catch (const DeskFileError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
+}
+
 TEST_F(SandboxOpenTest, CreatingOverAnExistingDeskIsRefused) {
   EXPECT_THROW(DeskFile::CreateNew(DeskPath()), DeskFileError);
   auto db = NewConnection();

@@ -1,9 +1,11 @@
 // _ZEMConnect (log-in and log-out) and _ZEMAutoConnect.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "db/sandbox/sessions.h"
+#include "db/sandbox/sqlite_statement.h"
 #include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
@@ -72,6 +74,42 @@ TEST_F(SandboxSessionTest, AutoConnectOpensASessionWithoutAUser) {
   EXPECT_NE(LogIn().handle, s.handle);
   RecordSet tickets = ProblemList(s.handle, "PRB0000001");
   EXPECT_FALSE(tickets.Eof());  // the handle is live
+}
+
+// A run killed while it held a session never logs out; the desk ends such a
+// session once it is older than any run lives, when the next one opens.
+TEST_F(SandboxSessionTest, SessionsOfKilledRunsExpireWhenTheNextOneOpens) {
+  const Session recent = LogIn();
+  const Session abandoned = LogIn();
+  const Session closed = LogIn();
+  LogOut(closed.handle);
+  {
+    auto desk = OpenDesk();
+    auto open_earlier = [&](int32_t handle, std::string_view shift) {
+      Statement age(*desk, "UPDATE sessions SET opened_at = strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                           "'localtime', ?2) WHERE handle = ?1");
+      age.Bind(1, int64_t{handle}).Bind(2, shift).Run();
+    };
+    open_earlier(recent.handle, "-2 hours");
+    open_earlier(abandoned.handle, "-4 hours");
+    EXPECT_TRUE(IsLiveSession(*desk, abandoned.handle));
+  }
+
+  const Session next = AutoConnect();
+  ASSERT_GT(next.handle, closed.handle);
+  auto desk = OpenDesk();
+  EXPECT_TRUE(IsLiveSession(*desk, recent.handle));
+  EXPECT_FALSE(IsLiveSession(*desk, abandoned.handle));
+  EXPECT_TRUE(IsLiveSession(*desk, next.handle));
+  // The expired one is told apart from those logged out.
+  Statement states(*desk, "SELECT handle, " DESK_SESSION_STATE " FROM sessions ORDER BY handle");
+  std::map<int64_t, std::string> state_of;
+  while (states.Step()) state_of[states.Integer(0)] = states.Text(1);
+  EXPECT_EQ(state_of[recent.handle], "live");
+  EXPECT_EQ(state_of[abandoned.handle], "expired");
+  EXPECT_EQ(state_of[closed.handle], "ended");
+  // Its run, were it still alive, could no longer use it.
+  EXPECT_NE(CreateTicket(abandoned.handle).status, DbValue(int64_t{0}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ int ChangeDesk(const std::string& path, Change change, const std::string& done) 
 
 int AddUserCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {"name", "password"});
-  arguments.ExpectPositionals(2, "add-user PATH USER_ID [--name FULL_NAME]");
+  arguments.ExpectPositionals(2);
   const std::string& user = arguments.Positional(1);
   const std::string password = SecretFrom(arguments, "password", kPasswordVariable);
   const std::string name = arguments.Option("name").value_or("");
@@ -41,7 +41,7 @@ int AddUserCommand(const std::vector<std::string>& words) {
 
 int AddLoginCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {"password"});
-  arguments.ExpectPositionals(2, "add-login PATH LOGIN");
+  arguments.ExpectPositionals(2);
   const std::string& login = arguments.Positional(1);
   const std::string password = SecretFrom(arguments, "password", kPasswordVariable);
   return ChangeDesk(
@@ -52,7 +52,7 @@ int AddLoginCommand(const std::vector<std::string>& words) {
 
 int AddObjectCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {"customer", "path"});
-  arguments.ExpectPositionals(4, "add-object PATH CID ID NAME [--customer ID] [--path PATH]");
+  arguments.ExpectPositionals(4);
   const std::string& cid = arguments.Positional(1);
   const int64_t id = ObjectIdFrom(arguments.Positional(2));
   return ChangeDesk(
@@ -66,7 +66,7 @@ int AddObjectCommand(const std::vector<std::string>& words) {
 
 int AddScimCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
-  arguments.ExpectPositionals(5, "add-scim PATH CID ID ITEM VALUE");
+  arguments.ExpectPositionals(5);
   const int64_t id = ObjectIdFrom(arguments.Positional(2));
   return ChangeDesk(
       arguments.Positional(0),
@@ -79,7 +79,7 @@ int AddScimCommand(const std::vector<std::string>& words) {
 
 int AddConfigCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
-  arguments.ExpectPositionals(4, "add-config PATH GROUP NAME VALUE");
+  arguments.ExpectPositionals(4);
   return ChangeDesk(
       arguments.Positional(0),
       [&](DeskFile& desk) {

@@ -13,7 +13,7 @@ using db::sandbox::DeskFile;
 
 int CreateCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {"login", "login-password", "user-password"});
-  arguments.ExpectPositionals(1, "create PATH [--login NAME]");
+  arguments.ExpectPositionals(1);
   DemoCredentials credentials;
   if (auto login = arguments.Option("login")) credentials.login_name = *login;
   credentials.login_password =

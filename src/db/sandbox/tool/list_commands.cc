@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "db/sandbox/desk_file.h"
+#include "db/sandbox/sessions.h"
 #include "db/sandbox/sqlite_statement.h"
 #include "tool_arguments.h"
 
@@ -30,7 +31,7 @@ void PrintRows(Statement& statement) {
 
 int TicketsCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
-  arguments.ExpectPositionals(1, "tickets PATH");
+  arguments.ExpectPositionals(1);
   auto desk = DeskFile::OpenExisting(arguments.Positional(0));
   Statement tickets(*desk,
                     "SELECT problem_id, status, object_cid, object_id, user_id, system, "
@@ -43,11 +44,11 @@ int TicketsCommand(const std::vector<std::string>& words) {
 
 int SessionsCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
-  arguments.ExpectPositionals(1, "sessions PATH");
+  arguments.ExpectPositionals(1);
   auto desk = DeskFile::OpenExisting(arguments.Positional(0));
   Statement sessions(*desk,
-                     "SELECT handle, CASE WHEN closed_at IS NULL THEN 'live' ELSE 'ended' END "
-                     "AS state, object_cid, object_id, user_id, opened_at, closed_at "
+                     "SELECT handle, " DESK_SESSION_STATE
+                     " AS state, object_cid, object_id, user_id, opened_at, closed_at "
                      "FROM sessions ORDER BY handle");
   PrintRows(sessions);
   return kExitOk;

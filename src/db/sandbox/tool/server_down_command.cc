@@ -9,7 +9,7 @@ namespace kestrel::sandbox_tool {
 
 int SetServerDownCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
-  arguments.ExpectPositionals(2, "set-server-down PATH on|off");
+  arguments.ExpectPositionals(2);
   const std::string& state = arguments.Positional(1);
   if (state != "on" && state != "off") throw UsageError("expected on or off, got: " + state);
   auto desk = db::sandbox::DeskFile::OpenExisting(arguments.Positional(0));

@@ -23,8 +23,11 @@ ToolArguments::ToolArguments(const std::vector<std::string>& words,
   }
 }
 
-void ToolArguments::ExpectPositionals(size_t count, const char* usage) const {
-  if (positionals_.size() != count) throw UsageError(std::string("usage: kestrel-sandbox ") + usage);
+void ToolArguments::ExpectPositionals(size_t count) const {
+  if (positionals_.size() != count) {
+    throw UsageError("expected " + std::to_string(count) + (count == 1 ? " argument" : " arguments") +
+                     ", got " + std::to_string(positionals_.size()));
+  }
 }
 
 std::optional<std::string> ToolArguments::Option(const std::string& name) const {

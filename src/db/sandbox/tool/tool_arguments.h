@@ -27,7 +27,7 @@ class ToolArguments {
   ToolArguments(const std::vector<std::string>& words, const std::vector<std::string>& known);
 
   // Requires exactly `count` positionals. Throws UsageError.
-  void ExpectPositionals(size_t count, const char* usage) const;
+  void ExpectPositionals(size_t count) const;
   const std::string& Positional(size_t index) const { return positionals_.at(index); }
   std::optional<std::string> Option(const std::string& name) const;
 
