@@ -1,34 +1,40 @@
 #include "platform/date_time.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace kestrel {
 
 namespace {
 
-// Appends `value` in decimal, with a leading zero below 10 when `two_digits`.
-void AppendNumber(std::string& out, int value, bool two_digits = false) {
-  if (two_digits && value >= 0 && value < 10) out += '0';
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+// The longest text of a DateTime: six ints of 11 characters at most, their
+// separators and " AM".
+constexpr size_t kLongestText = 6 * 11 + 5 + 3 + 3;
+
+// Writes `value` in decimal at `out`, with a leading zero below 10 when
+// `two_digits`; returns the end. A large ticket query writes two dates a row,
+// so the text is built in a local buffer and appended once.
+char* PutNumber(char* out, int value, bool two_digits = false) {
+  if (two_digits && value >= 0 && value < 10) *out++ = '0';
+  return std::to_chars(out, out + 11, value).ptr;
 }
 
-void AppendDate(std::string& out, const DateTime& v) {
-  AppendNumber(out, v.month);
-  out += '/';
-  AppendNumber(out, v.day);
-  out += '/';
-  AppendNumber(out, v.year);
+char* PutDate(char* out, const DateTime& v) {
+  out = PutNumber(out, v.month);
+  *out++ = '/';
+  out = PutNumber(out, v.day);
+  *out++ = '/';
+  return PutNumber(out, v.year);
 }
 
-void AppendTime(std::string& out, const DateTime& v) {
-  AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12);
-  out += ':';
-  AppendNumber(out, v.minute, true);
-  out += ':';
-  AppendNumber(out, v.second, true);
-  out += v.hour < 12 ? " AM" : " PM";
+char* PutTime(char* out, const DateTime& v) {
+  out = PutNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12);
+  *out++ = ':';
+  out = PutNumber(out, v.minute, true);
+  *out++ = ':';
+  out = PutNumber(out, v.second, true);
+  for (char c : std::string_view(v.hour < 12 ? " AM" : " PM")) *out++ = c;
+  return out;
 }
 
 }  // namespace
@@ -43,11 +49,14 @@ std::string GeneralDateText(const DateTime& value) {
 void AppendGeneralDateText(std::string& out, const DateTime& value) {
   const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
   const bool zero_date = value.year == 1899 && value.month == 12 && value.day == 30;
-  if (!zero_date || midnight) AppendDate(out, value);
+  char text[kLongestText];
+  char* end = text;
+  if (!zero_date || midnight) end = PutDate(end, value);
   if (!midnight) {
-    if (!zero_date) out += ' ';
-    AppendTime(out, value);
+    if (!zero_date) *end++ = ' ';
+    end = PutTime(end, value);
   }
+  out.append(text, end);
 }
 
 }  // namespace kestrel

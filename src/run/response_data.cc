@@ -12,6 +12,10 @@ namespace {
 
 void Append(RunState& state, std::string_view name, std::string_view value, int16_t second,
             int16_t third) {
+  if (second == 1 && third == 1) {  // nearly every line: no numbers to format
+    state.OutputLines.Append({name, "|1|1|", value});
+    return;
+  }
   char second_text[8];
   char third_text[8];
   const char* second_end = std::to_chars(second_text, second_text + sizeof second_text, second).ptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -239,6 +240,13 @@ TEST(GeneralDateTextTest, UnitedStatesGeneralDate) {
   EXPECT_EQ(GeneralDateText({2002, 12, 31, 23, 59, 59}), "12/31/2002 11:59:59 PM");
   EXPECT_EQ(GeneralDateText({2002, 3, 14, 0, 0, 0}), "3/14/2002");
   EXPECT_EQ(GeneralDateText({1899, 12, 30, 9, 30, 0}), "9:30:00 AM");
+  // Values no clock gives still fit the text's buffer.
+  constexpr int kLow = std::numeric_limits<int>::min();
+  EXPECT_EQ(GeneralDateText({kLow, kLow, kLow, kLow, kLow, kLow}),
+            "-2147483648/-2147483648/-2147483648 -8:-2147483648:-2147483648 AM");
+  std::string appended = "DATE|1|1|";
+  AppendGeneralDateText(appended, {2024, 3, 1, 0, 5, 0});
+  EXPECT_EQ(appended, "DATE|1|1|3/1/2024 12:05:00 AM");
 }
 
 }  // namespace
