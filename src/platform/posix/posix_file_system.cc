@@ -164,7 +164,11 @@ class PosixStagedFile : public StagedFile {
     if (!committed_) ::unlink(temporary_.c_str());
   }
 
-  void Append(std::string_view bytes) override { WriteAll(fd_.get(), bytes, path_); }
+  void Append(std::string_view bytes) override {
+    WriteAll(fd_.get(), bytes, path_);
+    written_ += bytes.size();
+    StartWriteback();
+  }
 
   void Commit() override {
     // Renamed while still locked, so no other run takes it for left over.
@@ -176,9 +180,25 @@ class PosixStagedFile : public StagedFile {
   }
 
  private:
+  // A large file is handed to the disk while it is still being written, a
+  // piece at a time, so the flush in Commit does not wait for all of it.
+  // Only a hint: a failure shows in Commit's flush.
+  void StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (written_ - handed_to_disk_ < kWritebackBytes) return;
+    ::sync_file_range(fd_.get(), static_cast<off_t>(handed_to_disk_),
+                      static_cast<off_t>(written_ - handed_to_disk_), SYNC_FILE_RANGE_WRITE);
+    handed_to_disk_ = written_;
+#endif
+  }
+
+  static constexpr uint64_t kWritebackBytes = 4 << 20;
+
   Descriptor fd_;
   std::string temporary_;
   std::string path_;
+  uint64_t written_ = 0;
+  uint64_t handed_to_disk_ = 0;
   bool committed_ = false;
 };
 
