@@ -3,7 +3,8 @@
 # dialog: what a server gets), checks its name, control fields and file list,
 # then unpacks it into a scratch root and runs the installed programs from
 # there, with no build tree in sight: the demonstration of every request kind
-# on a sandbox desk, and the log where KESTRELBATCH_LOG says.
+# on a sandbox desk, the log where KESTRELBATCH_LOG says, the version and the
+# self-check.
 #
 #   tests/package/package_test.sh [BUILD_DIR]     (default: build-package)
 set -euo pipefail
@@ -99,6 +100,21 @@ KESTRELBATCH_LOG=$root/var-log/Kestrelbatch.log "$prefix/bin/Kestrelbatch" enum 
 head -n 1 "$requests/enum.out" | grep -q '^REQUEST_RETURN_CODE|1|1|0' || fail "enum request not answered: $(cat "$requests/enum.out")"
 grep -q ' - Kestrelbatch.exe started\.' "$root/var-log/Kestrelbatch.log" || fail "KESTRELBATCH_LOG not honoured"
 [ "$(wc -l <"$prefix/bin/Kestrelbatch.log")" -eq "$before" ] || fail "the run still logged beside the executable"
+
+# The installed programs' version and self-check: the self-check reads the
+# demonstration's settings, logs in to its desk and names the log file the
+# run would write.
+[ "$("$prefix/bin/Kestrelbatch" --version)" = "Kestrelbatch $version" ] ||
+  fail "Kestrelbatch --version: $("$prefix/bin/Kestrelbatch" --version)"
+[ "$("$prefix/bin/kestrel-sandbox" --version)" = "kestrel-sandbox (Kestrelbatch) $version" ] ||
+  fail "kestrel-sandbox --version: $("$prefix/bin/kestrel-sandbox" --version)"
+check_status=0
+check=$(cd / && env -u KESTRELBATCH_REGISTRY LC_ALL=C.UTF-8 KESTRELBATCH_LOG="$root/var-log/Kestrelbatch.log" \
+  "$prefix/bin/Kestrelbatch" --check) || check_status=$?
+[ "$check_status" -eq 0 ] || { echo "$check" >&2; fail "--check of the installed layout exited $check_status"; }
+grep -qx 'A request could run.' <<<"$check" || fail "--check: no request could run"
+grep -q "log $root/var-log/Kestrelbatch.log " <<<"$check" || fail "--check does not name the KESTRELBATCH_LOG file"
+grep -q "settings file $prefix/bin/Kestrelbatch.reg " <<<"$check" || fail "--check does not read the settings beside the program"
 
 if ((failures)); then
   echo "package test: $failures failure(s)" >&2
