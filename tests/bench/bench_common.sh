@@ -46,15 +46,16 @@ wall_us() {
   echo $((10#${end/./} - 10#${start/./}))
 }
 
-# time_interleaved RUNS: times the commands in the arrays `shell` and `kestrel`
-# alternately, after one untimed round of `shell` that warms the page cache;
-# fills the arrays shell_us and kestrel_us with their wall times.
+# time_interleaved RUNS: times the commands in the arrays `reference` and
+# `kestrel` alternately, after one untimed round of each that warms the
+# caches; fills the arrays reference_us and kestrel_us with their wall times.
 time_interleaved() {
   local runs=$1 i
-  wall_us "${shell[@]}" >/dev/null
-  shell_us=() kestrel_us=()
+  wall_us "${reference[@]}" >/dev/null
+  wall_us "${kestrel[@]}" >/dev/null
+  reference_us=() kestrel_us=()
   for ((i = 0; i < runs; i++)); do
-    shell_us+=("$(wall_us "${shell[@]}")")
+    reference_us+=("$(wall_us "${reference[@]}")")
     kestrel_us+=("$(wall_us "${kestrel[@]}")")
   done
 }
@@ -66,6 +67,14 @@ peak_kib() {
   /usr/bin/time -f %M -o "$report" "$@" >/dev/null 2>&1
   cat "$report"
   rm -f "$report"
+}
+
+# highest_peak_kib RUNS COMMAND...: the highest peak resident memory (KiB) of
+# RUNS runs of the command.
+highest_peak_kib() {
+  local runs=$1 i
+  shift
+  for ((i = 0; i < runs; i++)); do peak_kib "$@"; done | sort -n | tail -n 1
 }
 
 # median NUMBER...

@@ -16,25 +16,20 @@ bench_request unsupported 'REQUEST_TYPE|1|1|REQUEST_PROBLEM' 'REQUEST_METHOD|1|1
   'REQUEST_OBJECT_CID|1|1|0001' 'REQUEST_OBJECT_ID|1|1|1'
 sqlite3 "$desk" 'CREATE TABLE bench_scratch (n INTEGER)'
 kestrel=("$install/bin/Kestrelbatch" unsupported "$install/requests")
-shell=(sqlite3 "$desk" 'INSERT INTO bench_scratch (n) VALUES (1)')
+reference=(sqlite3 "$desk" 'INSERT INTO bench_scratch (n) VALUES (1)')
 
 "${kestrel[@]}"
 grep -q '^REQUEST_RETURN_CODE|1|1|50000' "$install/requests/unsupported.out" ||
   { echo "$0: unexpected answer:" >&2; cat "$install/requests/unsupported.out" >&2; exit 1; }
 
 time_interleaved "$runs"
-kestrel_kib=() shell_kib=()
-for ((i = 0; i < 5; i++)); do
-  kestrel_kib+=("$(peak_kib "${kestrel[@]}")")
-  shell_kib+=("$(peak_kib "${shell[@]}")")
-done
 
 k=$(median "${kestrel_us[@]}")
-s=$(median "${shell_us[@]}")
+s=$(median "${reference_us[@]}")
 ratio=$(awk -v k="$k" -v s="$s" 'BEGIN { printf "%.2f", k / s }')
-rss=$(max "${kestrel_kib[@]}")
+rss=$(highest_peak_kib 5 "${kestrel[@]}")
 echo "sandbox run ($runs runs each, interleaved)"
 echo "  Kestrelbatch, unsupported method: median $(ms "$k") ms"
 echo "  sqlite3 shell, one INSERT:        median $(ms "$s") ms"
 echo "  ratio $ratio (goal <= 1.2): $(verdict "$ratio" 1.2)"
-echo "  peak RSS Kestrelbatch $rss KiB (goal <= 12288): $(verdict "$rss" 12288); sqlite3 shell $(max "${shell_kib[@]}") KiB"
+echo "  peak RSS Kestrelbatch $rss KiB (goal <= 12288): $(verdict "$rss" 12288); sqlite3 shell $(highest_peak_kib 5 "${reference[@]}") KiB"

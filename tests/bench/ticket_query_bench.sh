@@ -44,7 +44,7 @@ bench_request all 'REQUEST_TYPE|1|1|REQUEST_PROBLEM' 'REQUEST_METHOD|1|1|REQUEST
   'REQUEST_OBJECT_CID|1|1|0001' 'REQUEST_OBJECT_ID|1|1|1' 'REQUEST_SYSTEM|1|1|BENCH'
 kestrel=("$install/bin/Kestrelbatch" all "$install/requests")
 shell_output=$install/shell-rows.txt
-shell=(sqlite3 "$desk" ".output $shell_output"
+reference=(sqlite3 "$desk" ".output $shell_output"
        "SELECT problem_id, user_id, system, component, item, module, problem_type, severity,
                date_entered, date_updated, description, problem_code
         FROM tickets WHERE system = 'BENCH' ORDER BY ticket_no")
@@ -58,22 +58,17 @@ for n in "${sizes[@]}"; do
   "${kestrel[@]}"
   lines=$(wc -l <"$install/requests/all.out")
   [ "$lines" -eq $((12 * n + 2)) ] || { echo "$0: the response has $lines lines, not $((12 * n + 2))" >&2; exit 1; }
-  "${shell[@]}"
+  "${reference[@]}"
   rows=$(wc -l <"$shell_output")
   [ "$rows" -eq "$n" ] || { echo "$0: the shell wrote $rows rows, not $n" >&2; exit 1; }
 
   time_interleaved "$runs"
-  kestrel_kib=() shell_kib=()
-  for ((i = 0; i < 3; i++)); do
-    kestrel_kib+=("$(peak_kib "${kestrel[@]}")")
-    shell_kib+=("$(peak_kib "${shell[@]}")")
-  done
   k=$(median "${kestrel_us[@]}")
-  s=$(median "${shell_us[@]}")
+  s=$(median "${reference_us[@]}")
   ratio=$(awk -v k="$k" -v s="$s" 'BEGIN { printf "%.2f", k / s }')
-  rss=$(max "${kestrel_kib[@]}")
+  rss=$(highest_peak_kib 3 "${kestrel[@]}")
   printf '  %9d  %11s ms  %11s ms  %6s  %10s KiB  %10s KiB   time %s, memory %s\n' "$n" "$(ms "$k")" \
-    "$(ms "$s")" "$ratio" "$rss" "$(max "${shell_kib[@]}")" "$(verdict "$ratio" "$RATIO_GOAL")" \
+    "$(ms "$s")" "$ratio" "$rss" "$(highest_peak_kib 3 "${reference[@]}")" "$(verdict "$ratio" "$RATIO_GOAL")" \
     "$(verdict "$rss" "$RSS_GOAL_KIB")"
   [ "$(verdict "$ratio" "$RATIO_GOAL")$(verdict "$rss" "$RSS_GOAL_KIB")" = okok ] || missed=1
 done

@@ -25,7 +25,7 @@ tickets=${3:-100000}
 [ -x "$bin_dir/Kestrelbatch" ] || fail "$bin_dir/Kestrelbatch is not built"
 [ -x /usr/bin/time ] || fail "/usr/bin/time is missing (Debian package 'time')"
 source "$(dirname "$0")/bench_odbc.sh"
-source "$(dirname "$0")/bench_common.sh"  # median, ms, verdict
+source "$(dirname "$0")/bench_common.sh"
 export LC_ALL=C.UTF-8
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-bench-XXXXXX")
@@ -70,19 +70,10 @@ expected=$((12 * tickets + 2))
 [ "$lines" -eq "$expected" ] ||
   fail "the response has $lines lines, not $expected; the log: $(tail -n 5 "$work/bin/Kestrelbatch.log" 2>/dev/null)"
 
-wall=() rss=()
-for ((i = 0; i < runs; i++)); do
-  start=$EPOCHREALTIME
-  "${kestrel[@]}" >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  wall+=($((10#${end/[.,]/} - 10#${start/[.,]/})))
-  report=$work/rss
-  /usr/bin/time -f %M -o "$report" "${kestrel[@]}" >/dev/null 2>&1
-  rss+=("$(cat "$report")")
-done
-
+wall=()
+for ((i = 0; i < runs; i++)); do wall+=("$(wall_us "${kestrel[@]}")"); done
 k=$(median "${wall[@]}")
-peak=$(max "${rss[@]}")
+peak=$(highest_peak_kib "$runs" "${kestrel[@]}")
 echo "ticket query over ODBC of $tickets tickets ($runs runs)"
 echo "  Kestrelbatch, $expected-line response: median $(ms "$k") ms"
 awk -v kib="$peak" -v goal="$RSS_GOAL_KIB" 'BEGIN {

@@ -35,6 +35,7 @@ for f in "$kestrelbatch" "$baseline"; do
   [ -x "$f" ] || fail "$f is not built"
 done
 [ -x /usr/bin/time ] || fail "/usr/bin/time is missing (Debian package 'time')"
+source "$(dirname "$0")/bench_common.sh"
 source "$(dirname "$0")/bench_odbc.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-bench-XXXXXX")
@@ -51,44 +52,21 @@ printf '%s\r\n' "REQUEST_TYPE|1|1|REQUEST_PROBLEM" "REQUEST_METHOD|1|1|REQUEST_D
   "REQUEST_OBJECT_CID|1|1|0001" "REQUEST_OBJECT_ID|1|1|1" >"$work/requests/bench.in"
 connection_string="DRIVER={SQL Server};SERVER=$server;DATABASE=Object;UID=$user;PWD=$password;"
 
-run_batch() { "$work/bin/Kestrelbatch" bench "$work/requests" >/dev/null 2>&1; }
-run_baseline() { "$baseline" "$connection_string" >/dev/null 2>&1; }
+kestrel=("$work/bin/Kestrelbatch" bench "$work/requests")
+reference=("$baseline" "$connection_string")
 
 # Both must do their work before anything is timed.
 rm -f "$work/requests/bench.out"
-run_batch
+"${kestrel[@]}" >/dev/null 2>&1 || true
 grep -q '^REQUEST_RETURN_CODE|1|1|50000' "$work/requests/bench.out" 2>/dev/null ||
   fail "Kestrelbatch did not answer the request; its log: $(cat "$work/bin/Kestrelbatch.log" 2>/dev/null)"
-run_baseline || fail "the baseline could not connect"
+"${reference[@]}" >/dev/null 2>&1 || fail "the baseline could not connect"
 
-# Wall times in microseconds, interleaved so that both meet the same load.
-batch_times=()
-baseline_times=()
-# EPOCHREALTIME is read directly: a $(...) around it would time a fork too.
-elapsed_us() { echo $((10#${2/[.,]/} - 10#${1/[.,]/})); }
-for i in $(seq -2 "$runs"); do
-  t0=$EPOCHREALTIME; run_batch; t1=$EPOCHREALTIME
-  t2=$EPOCHREALTIME; run_baseline; t3=$EPOCHREALTIME
-  ((i > 0)) || continue  # the first rounds warm the caches
-  batch_times+=("$(elapsed_us "$t0" "$t1")")
-  baseline_times+=("$(elapsed_us "$t2" "$t3")")
-done
-
-# Peak resident memory (KiB), a few runs each.
-peak_rss() {
-  local max=0 kib
-  for _ in 1 2 3 4 5; do
-    kib=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
-    ((kib > max)) && max=$kib
-  done
-  echo "$max"
-}
-batch_rss=$(peak_rss "$work/bin/Kestrelbatch" bench "$work/requests")
-baseline_rss=$(peak_rss "$baseline" "$connection_string")
-
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-batch_median=$(median "${batch_times[@]}")
-baseline_median=$(median "${baseline_times[@]}")
+time_interleaved "$runs"
+batch_median=$(median "${kestrel_us[@]}")
+baseline_median=$(median "${reference_us[@]}")
+batch_rss=$(highest_peak_kib 5 "${kestrel[@]}")
+baseline_rss=$(highest_peak_kib 5 "${reference[@]}")
 
 awk -v runs="$runs" -v b="$batch_median" -v base="$baseline_median" -v goal="$RATIO_GOAL" \
     -v rss="$batch_rss" -v base_rss="$baseline_rss" -v rss_goal="$RSS_GOAL_KIB" 'BEGIN {
