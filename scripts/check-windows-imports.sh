@@ -6,7 +6,7 @@
 set -euo pipefail
 
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
-allowed='^(ADVAPI32|KERNEL32|ODBC32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(ADVAPI32|BCRYPT|KERNEL32|ODBC32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 status=0
 for exe in "$@"; do

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin
   libsqlite3-dev sqlite3
+  nettle-dev
   python3
   scdoc dpkg-dev binutils
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick

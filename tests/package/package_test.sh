@@ -32,7 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kestrelbatch ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 depends=$(field Depends)
-for needed in unixodbc libsqlite3-0 libodbc2 libc6; do
+for needed in unixodbc libsqlite3-0 libnettle8 libodbc2 libc6; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(field Recommends)" = tdsodbc ] || fail "Recommends: $(field Recommends)"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,15 +16,12 @@ namespace kestrel::db::sandbox {
 // desk is a local sandbox, and the desk file itself is the protected asset.
 inline constexpr int kDefaultPasswordIterations = 2000;
 
-// A new hash of `password` with a fresh random 16-byte salt.
+// A new hash of `password` with a fresh random 16-byte salt. Throws
+// std::runtime_error when the system's random source or library fails.
 std::string HashPassword(std::string_view password, int iterations = kDefaultPasswordIterations);
 
 // True when `password` matches `stored`; false for a malformed `stored`.
 // The comparison takes the same time wherever the keys differ.
 bool VerifyPassword(std::string_view password, std::string_view stored);
-
-// The raw derivation, exposed for tests against published vectors.
-std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt, int iterations,
-                             size_t key_length);
 
 }  // namespace kestrel::db::sandbox

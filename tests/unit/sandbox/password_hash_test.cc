@@ -4,56 +4,32 @@
 
 #include <string>
 
-#include "db/sandbox/sha256.h"
-
 namespace kestrel::db::sandbox {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 0xF];
-  }
-  return hex;
-}
-
-std::string Hex(const Sha256::Digest& d) {
-  return Hex(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
-}
-
-TEST(Sha256Test, MatchesPublishedVectors) {
+// Hashes as earlier releases wrote them into desk files: every desk file made
+// since must keep opening with the same passwords.
+TEST(PasswordHashTest, VerifiesHashesOfExistingDesks) {
   struct Case {
-    std::string input;
-    const char* digest;
+    const char* label;
+    const char* password;
+    const char* stored;
   };
   const Case cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      // 56 bytes: the padding no longer fits the first block.
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'),
-       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {"database login of a created desk", "Kestrel login 1",
+       "pbkdf2-sha256$2000$70d4e76f1c33d02c17f93f1f93a402b6$"
+       "6953445082772f67a656479f606e908bb878cb0a9a3eec10153ad3e13178b838"},
+      {"desk user, UTF-8 password", "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC",
+       "pbkdf2-sha256$2000$944e774c4cceba1b3cb1851ee9597703$"
+       "36a541d1630e4bc57369885917e517555671e4201b010936621f0da3d13eeb17"},
+      // Fixed salt "salt" and one round: the published PBKDF2 vector.
+      {"hand-made, one round", "password",
+       "pbkdf2-sha256$1$73616c74$120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Hex(Sha256::Of(c.input)), c.digest) << c.input.size();
-}
-
-TEST(Sha256Test, IncrementalUpdatesEqualOneUpdate) {
-  const std::string text(200, 'x');
-  Sha256 h;
-  for (size_t i = 0; i < text.size(); i += 7) h.Update(std::string_view(text).substr(i, 7));
-  EXPECT_EQ(h.Finish(), Sha256::Of(text));
-}
-
-TEST(Pbkdf2Test, MatchesRfc7914Vectors) {
-  EXPECT_EQ(Hex(Pbkdf2HmacSha256("passwd", "salt", 1, 64)),
-            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
-  EXPECT_EQ(Hex(Pbkdf2HmacSha256("Password", "NaCl", 80000, 64)),
-            "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-            "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+  for (const Case& c : cases) {
+    EXPECT_TRUE(VerifyPassword(c.password, c.stored)) << c.label;
+    EXPECT_FALSE(VerifyPassword(std::string(c.password) + " ", c.stored)) << c.label;
+  }
 }
 
 TEST(PasswordHashTest, VerifiesOnlyTheRightPassword) {
@@ -65,9 +41,7 @@ TEST(PasswordHashTest, VerifiesOnlyTheRightPassword) {
   EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u);
 }
 
-TEST(PasswordHashTest, SaltsEveryHash) {
-  EXPECT_NE(HashPassword("same"), HashPassword("same"));
-}
+TEST(PasswordHashTest, SaltsEveryHash) { EXPECT_NE(HashPassword("same"), HashPassword("same")); }
 
 TEST(PasswordHashTest, MalformedStoredHashNeverMatches) {
   const std::string good = HashPassword("pw", 3);
