@@ -36,6 +36,11 @@ std::shared_ptr<Execution> Connection::Execute(const std::string& procedure,
     throw RunError(kHresultClosedConnection,
                    "Operation is not allowed when the object is closed.");
   }
+  try {
+    CheckCallerParameters(parameters);
+  } catch (const DatabaseFailure& failure) {
+    Fail(failure.records());
+  }
   if (open_) open_->ReadRest();
   return std::make_shared<Execution>(*this, *backend_, procedure, std::move(parameters));
 }

@@ -27,8 +27,9 @@ class Connection {
   void Open(const ConnectionString& connection_string);
   bool IsOpen() const { return backend_ != nullptr; }
 
-  // Runs a stored procedure and returns its execution, at its first result
-  // set (see Execution). The results of an earlier call that are still being
+  // Checks the inputs on the caller's side (CheckCallerParameters), then runs
+  // the procedure and returns its execution, at its first result set (see
+  // Execution). The results of an earlier call that are still being
   // read are read into memory first, so that its record set stays readable.
   std::shared_ptr<Execution> Execute(const std::string& procedure,
                                      std::vector<Parameter> parameters);

@@ -11,6 +11,10 @@ int32_t HresultFor(const std::string& sql_state, int32_t native_error, bool from
   return kHresultFail;
 }
 
+DbError OwnError(int32_t number, std::string description, std::string sql_state) {
+  return DbError{number, std::move(description), kOwnSource, std::move(sql_state), 0};
+}
+
 DatabaseFailure::DatabaseFailure(std::vector<DbError> records)
     : std::runtime_error(records.empty() ? std::string("database failure")
                                          : records.front().description),

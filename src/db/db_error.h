@@ -33,6 +33,13 @@ inline constexpr int32_t kHresultItemNotFound = -2146825023;       // no such it
 // from one the driver made up itself (whose native number is the driver's).
 int32_t HresultFor(const std::string& sql_state, int32_t native_error, bool from_server);
 
+// The source named on failures the program's own database layer detects
+// before anything reaches a back end's peer.
+inline constexpr char kOwnSource[] = "Kestrelbatch";
+
+// The record for such a failure.
+DbError OwnError(int32_t number, std::string description, std::string sql_state);
+
 // Thrown by a back end when an operation fails; carries every diagnostic
 // record of that failure, in the order the back end produced them.
 class DatabaseFailure : public std::runtime_error {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/db_value.h"
 
@@ -29,5 +31,22 @@ struct Parameter {
   int32_t size = 0;
   DbValue value;
 };
+
+// The value an input parameter sends, the one conversion every back end uses;
+// nullopt sends SQL NULL (a Null or Empty value). Numbers and date-times given
+// to a text parameter are sent in their text form (ColumnToText); text given
+// to an integer parameter is converted as request values are (RunError 13 or
+// 6 when it is not a 32-bit integer).
+std::optional<std::string> SentText(const DbValue& value);
+std::optional<int32_t> SentInteger(const DbValue& value);
+
+// The caller's own check of a call's inputs, made by the connection before any
+// back end sees them, as ADO's provider makes it: each input must convert to
+// its declared type (the RunError of SentInteger), and text must fit its
+// declared size, counted in bytes for adVarChar and in UTF-16 code units for
+// adVarWChar (a size of 0 or less holds no text at all). Text that does not
+// fit throws DatabaseFailure with the one record -2147217833 "String data,
+// right truncation" (22001) from kOwnSource; nothing is cut.
+void CheckCallerParameters(const std::vector<Parameter>& parameters);
 
 }  // namespace kestrel::db

@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
       kestrel::SelfCheckSetup setup{platform.settings_file, platform.text_encoding,
                                     kestrel::db::odbc::InspectOdbcDriver,
                                     [&state](const std::string& server) {
-                                      return kestrel::db::sandbox::DeskPathFor(server,
-                                                                               state.services.program);
+                                      return kestrel::PathFromProgramDirectory(
+                                          state.services.program,
+                                          kestrel::db::SandboxDeskOf(server).value_or(""));
                                     }};
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }

@@ -323,7 +323,7 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
   CheckProgram(state, setup.encoding, report);
 
   if (settings) {
-    const bool sandbox = settings->server.starts_with(db::kSandboxServerPrefix);
+    const bool sandbox = db::SandboxDeskOf(settings->server).has_value();
     report.Section(sandbox ? "Database (sandbox desk)" : "Database (ODBC)");
     if (sandbox) {
       CheckSandbox(state, setup, *settings, report);

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/registry_export.h"
-#include "platform/utf16_to_utf8.h"
+#include "platform/utf16.h"
 
 namespace kestrel {
 namespace {

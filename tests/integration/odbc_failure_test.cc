@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/caller_check_cases.h"
 #include "db/db_error.h"
 #include "db/stored_procedure_call.h"
 #include "platform/run_error.h"
@@ -201,6 +202,11 @@ TEST_F(OdbcFailureTest, ServerThatNeverAnswersEndsWithATimeout) {
   ASSERT_FALSE(connection().Errors().empty());
   EXPECT_EQ(connection().Errors()[0].sql_state, "HYT00");
   EXPECT_EQ(peer().Calls("_GetSystemConfiguration").size(), 1u);
+}
+
+TEST_F(OdbcFailureTest, CallerCheckAnswersEveryCaseBeforeTheServer) {
+  caller_check::RunCases(connection(),
+                         [&] { return peer().Calls(caller_check::kProcedure).size(); });
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "db/odbc/input_values.h"
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
-#include "db/odbc/wide_text.h"
+#include "db/parameter.h"
+#include "platform/utf16.h"
 
 namespace kestrel::db::odbc {
 
@@ -56,7 +56,7 @@ BoundParameters::BoundParameters(const OdbcHandle& statement,
     switch (parameter.type) {
       case DataType::kInteger: {
         const std::optional<int32_t> value =
-            input ? IntegerInputValue(parameter.value) : std::optional<int32_t>(0);
+            input ? SentInteger(parameter.value) : std::optional<int32_t>(0);
         const SQLINTEGER number = value.value_or(0);
         SetBuffer(slot.buffer, &number, sizeof number, sizeof number);
         slot.indicator = value ? 0 : SQL_NULL_DATA;
@@ -65,7 +65,7 @@ BoundParameters::BoundParameters(const OdbcHandle& statement,
       }
       case DataType::kVarChar: {
         const std::optional<std::string> text =
-            input ? TextInputValue(parameter.value) : std::optional<std::string>();
+            input ? SentText(parameter.value) : std::optional<std::string>();
         const std::string bytes = text.value_or(std::string());
         SetBuffer(slot.buffer, bytes.data(), bytes.size(),
                   input ? bytes.size() + 1 : declared * kMaxBytesPerCharacter + 1);
@@ -75,8 +75,8 @@ BoundParameters::BoundParameters(const OdbcHandle& statement,
       }
       case DataType::kVarWChar: {
         const std::optional<std::string> text =
-            input ? TextInputValue(parameter.value) : std::optional<std::string>();
-        const std::u16string units = LocaleToUtf16(text.value_or(std::string()));
+            input ? SentText(parameter.value) : std::optional<std::string>();
+        const std::u16string units = Utf8ToUtf16(text.value_or(std::string()));
         const size_t bytes = units.size() * sizeof(char16_t);
         SetBuffer(slot.buffer, units.data(), bytes,
                   input ? bytes + sizeof(char16_t) : (declared + 1) * sizeof(char16_t));
@@ -128,7 +128,7 @@ void BoundParameters::StoreOutputs(std::vector<Parameter>& parameters) const {
         const size_t kept = std::min(length, slot.buffer.size() - sizeof(char16_t)) / sizeof(char16_t);
         std::u16string units(kept, u'\0');
         std::memcpy(units.data(), slot.buffer.data(), kept * sizeof(char16_t));
-        parameter.value = Utf16ToLocale(units);
+        parameter.value = Utf16ToUtf8(units, "?");
         break;
       }
     }

@@ -41,8 +41,4 @@ DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_
                  std::move(split.source), state, native_error};
 }
 
-DbError OwnError(int32_t number, std::string description, std::string sql_state) {
-  return DbError{number, std::move(description), kOwnSource, std::move(sql_state), 0};
-}
-
 }  // namespace kestrel::db::odbc

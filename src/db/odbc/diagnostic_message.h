@@ -8,9 +8,6 @@
 
 namespace kestrel::db::odbc {
 
-// The source named on failures the back end detects itself.
-inline constexpr char kOwnSource[] = "Kestrelbatch";
-
 // A diagnostic message split into the bracketed component prefixes the
 // driver manager and driver put in front of it ("[unixODBC][FreeTDS]
 // [SQL Server]") and the message proper.
@@ -40,9 +37,5 @@ bool IsDriversOwnNumber(int32_t native_error);
 // the server's when it names the data source and its number is not one of the
 // driver's own (see IsDriversOwnNumber); every other failure is the driver's.
 DbError ToDbError(std::string_view sql_state, int32_t native_error, std::string_view message);
-
-// The record for a failure the back end detects itself, before anything is
-// sent (sql_state "HY000" unless given).
-DbError OwnError(int32_t number, std::string description, std::string sql_state);
 
 }  // namespace kestrel::db::odbc

@@ -7,8 +7,7 @@
 
 #include "db/db_error.h"
 #include "db/odbc/bound_parameters.h"
-#include "db/odbc/call_preparation.h"
-#include "db/odbc/login_settings_check.h"
+#include "db/odbc/call_checks.h"
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 #include "db/odbc/odbc_handle.h"
@@ -40,7 +39,6 @@ class OdbcBackend final : public Backend {
   std::unique_ptr<Results> Execute(const std::string& procedure,
                                    std::vector<Parameter>& parameters) override {
     std::string call = CallEscapeText(procedure, parameters.size());
-    CheckDeclaredSizes(parameters);
 
     auto statement = std::make_unique<OdbcHandle>(HandleKind::kStatement, &connection_);
     Require(SQLSetStmtAttr(statement->get(), SQL_ATTR_QUERY_TIMEOUT,

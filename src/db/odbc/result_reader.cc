@@ -6,7 +6,7 @@
 
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
-#include "db/odbc/wide_text.h"
+#include "platform/utf16.h"
 
 namespace kestrel::db::odbc {
 
@@ -112,8 +112,8 @@ DbValue ReadColumn(const OdbcHandle& statement, SQLUSMALLINT column, SQLSMALLINT
     case ColumnKind::kWideText: {
       std::basic_string<SQLWCHAR> units;
       if (!ReadLong(statement, column, SQL_C_WCHAR, units)) return DbNull{};
-      return Utf16ToLocale(std::u16string_view(reinterpret_cast<const char16_t*>(units.data()),
-                                               units.size()));
+      return Utf16ToUtf8(
+          std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()), "?");
     }
     case ColumnKind::kNarrowText: {
       std::basic_string<SQLCHAR> bytes;

@@ -3,16 +3,16 @@
 #include <limits>
 
 #include "db/sandbox/sql_server_errors.h"
-#include "db/sandbox/text_length.h"
+#include "platform/utf16.h"
 
 namespace kestrel::db::sandbox {
 
 void CheckVarCharColumn(std::string_view text, size_t length) {
-  if (NarrowLength(text) > length) ThrowStringTruncated();
+  if (text.size() > length) ThrowStringTruncated();
 }
 
 void CheckNVarCharColumn(std::string_view text, size_t length) {
-  if (WideLength(text) > length) ThrowStringTruncated();
+  if (Utf16Length(text) > length) ThrowStringTruncated();
 }
 
 int64_t CheckSmallIntColumn(int64_t value) {

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "db/sandbox/text_length.h"
 #include "db/stored_procedure_call.h"
 
 #include "db/sandbox/desk_clock.h"
@@ -62,7 +61,7 @@ void AddObject(DeskFile& desk, const std::string& object_cid, int64_t object_id,
                const std::string& name, const std::optional<std::string>& customer_id,
                const std::optional<std::string>& object_path) {
   // Every procedure takes the CID as its first input, declared this long.
-  if (NarrowLength(object_cid) > static_cast<size_t>(kObjectCidSize)) {
+  if (object_cid.size() > static_cast<size_t>(kObjectCidSize)) {
     throw DeskFileError(SQLITE_CONSTRAINT_CHECK, "object CID '" + object_cid + "' is longer than the " +
                                                      std::to_string(kObjectCidSize) +
                                                      " bytes the procedures declare for it");

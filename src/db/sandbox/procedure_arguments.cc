@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "db/sandbox/sql_server_errors.h"
-#include "db/sandbox/text_length.h"
+#include "db/value_conversion.h"
+#include "platform/utf16.h"
 
 namespace kestrel::db::sandbox {
 
@@ -82,28 +83,26 @@ DbValue ToText(const DbValue& value) {
     DbValue operator()(DbEmpty) const { return DbNull{}; }
     DbValue operator()(DbNull) const { return DbNull{}; }
     DbValue operator()(int64_t v) const { return std::to_string(v); }
-    DbValue operator()(double v) const {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.15g", v);
-      return std::string(text);
-    }
+    DbValue operator()(double v) const { return ColumnToText(v); }
     DbValue operator()(const std::string& v) const { return v; }
     DbValue operator()(const DateTime& v) const { return DateTimeText(v); }
   };
   return std::visit(Visitor{}, value);
 }
 
-}  // namespace
-
-void CheckDeclaredSizes(const std::vector<Parameter>& parameters) {
-  for (const Parameter& p : parameters) {
-    if (p.direction != Direction::kInput || p.size <= 0) continue;
-    const auto* text = std::get_if<std::string>(&p.value);
-    if (!text) continue;
-    const size_t length = p.type == DataType::kVarWChar ? WideLength(*text) : NarrowLength(*text);
-    if (length > static_cast<size_t>(p.size)) ThrowDeclaredSizeExceeded();
+// What the caller sends for an input: its value converted to the caller's
+// declared type, as every back end receives it (NULL stays NULL).
+DbValue Sent(const Parameter& p) {
+  if (p.direction != Direction::kInput) return DbNull{};
+  if (p.type == DataType::kInteger) {
+    const std::optional<int32_t> number = SentInteger(p.value);
+    return number ? DbValue(int64_t{*number}) : DbValue(DbNull{});
   }
+  std::optional<std::string> text = SentText(p.value);
+  return text ? DbValue(std::move(*text)) : DbValue(DbNull{});
 }
+
+}  // namespace
 
 ProcedureCall BindArguments(const ProcedureDefinition& procedure,
                             const std::vector<Parameter>& supplied) {
@@ -115,13 +114,14 @@ ProcedureCall BindArguments(const ProcedureDefinition& procedure,
     const DeclaredParameter& d = declared[i];
     const Parameter& p = supplied[i];
     if (p.direction == Direction::kOutput && !d.output) ThrowNotAnOutputParameter(d.name);
+    const DbValue sent = Sent(p);
     if (d.type == SqlType::kInt) {
-      arguments.push_back(ToInt(p.value, CallerTypeName(p.type)));
+      arguments.push_back(ToInt(sent, CallerTypeName(p.type)));
       continue;
     }
-    DbValue text = ToText(p.value);
+    DbValue text = ToText(sent);
     if (const auto* s = std::get_if<std::string>(&text)) {
-      const size_t length = d.type == SqlType::kNVarChar ? WideLength(*s) : NarrowLength(*s);
+      const size_t length = d.type == SqlType::kNVarChar ? Utf16Length(*s) : s->size();
       if (length > static_cast<size_t>(d.length)) ThrowStringTruncated();
     }
     arguments.push_back(std::move(text));

@@ -7,11 +7,6 @@
 
 namespace kestrel::db::sandbox {
 
-// The caller's own check, made before anything reaches the desk: an input
-// text longer than its parameter's declared size fails with "String data,
-// right truncation" (22001), as the production back end fails it.
-void CheckDeclaredSizes(const std::vector<Parameter>& parameters);
-
 // Matches the supplied parameters to the procedure's declaration by position,
 // as SQL Server does for a procedure call, and converts each value to the
 // declared type. Throws DatabaseFailure: 8144 too many arguments, 201 a

@@ -1,6 +1,5 @@
 #include "db/sandbox/sandbox_backend.h"
 
-#include "db/backend_router.h"
 #include "db/sandbox/desk_file.h"
 #include "db/sandbox/password_hash.h"
 #include "db/sandbox/procedure_arguments.h"
@@ -18,7 +17,6 @@ class SandboxBackend : public Backend {
 
   std::unique_ptr<Results> Execute(const std::string& procedure,
                                    std::vector<Parameter>& parameters) override {
-    CheckDeclaredSizes(parameters);
     const ProcedureDefinition* definition = FindProcedure(procedure, parameters.size());
     if (!definition) ThrowUnknownProcedure(procedure);
     ProcedureCall call = BindArguments(*definition, parameters);
@@ -44,16 +42,9 @@ bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
 
 }  // namespace
 
-std::string DeskPathFor(const std::string& server, const ProgramIdentity& program) {
-  std::string_view path = server;
-  const std::string_view prefix = kSandboxServerPrefix;
-  if (path.substr(0, prefix.size()) == prefix) path.remove_prefix(prefix.size());
-  return PathFromProgramDirectory(program, path);
-}
-
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program) {
-  const std::string path = DeskPathFor(cs.server, program);
+  const std::string path = PathFromProgramDirectory(program, cs.server);
   std::unique_ptr<DeskFile> desk;
   try {
     if (path.empty()) throw DeskFileError(0, "no desk file named");

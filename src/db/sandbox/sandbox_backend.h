@@ -9,8 +9,9 @@
 
 namespace kestrel::db::sandbox {
 
-// Opens the sandbox service desk named by a server setting "sandbox:PATH"
-// (a relative PATH is taken from the program's directory) and logs in with the
+// Opens the sandbox service desk file that the connection string's server
+// names (the router has taken off the "sandbox:" prefix; a relative path is
+// taken from the program's directory) and logs in with the
 // connection string's uid and password, checked against the desk's database
 // logins. Throws DatabaseFailure as SQL Server refuses a connection: 4060
 // "Cannot open database ..." when the file is missing or is no desk (the file
@@ -20,8 +21,5 @@ namespace kestrel::db::sandbox {
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program);
 
-// The desk file a server setting names: the text after "sandbox:", taken
-// from the program's directory when it is relative (PathFromProgramDirectory).
-std::string DeskPathFor(const std::string& server, const ProgramIdentity& program);
 
 }  // namespace kestrel::db::sandbox

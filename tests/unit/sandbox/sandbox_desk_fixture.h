@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "db/backend_router.h"
 #include "db/connection.h"
+#include "db/db_error.h"
 #include "db/sandbox/demo_seed.h"
 #include "db/sandbox/desk_file.h"
 #include "db/sandbox/sandbox_backend.h"
@@ -93,8 +95,11 @@ class SandboxDeskTest : public ::testing::Test {
     ProgramIdentity program;
     program.program_directory = ProgramDirectory();
     program.separator = static_cast<char>(std::filesystem::path::preferred_separator);
-    return std::make_unique<Connection>(
-        [program](const ConnectionString& cs) { return OpenSandboxBackend(cs, program); });
+    return std::make_unique<Connection>(RouteByServer(
+        [](const ConnectionString&) -> std::unique_ptr<Backend> {
+          throw DatabaseFailure({OwnError(kHresultFail, "Not a sandbox server", "08001")});
+        },
+        [program](const ConnectionString& cs) { return OpenSandboxBackend(cs, program); }));
   }
 
   // The fixture's own open connection.

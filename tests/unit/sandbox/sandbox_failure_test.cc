@@ -47,7 +47,7 @@ TEST_F(SandboxFailureTest, EachFailureIsOneRecordLikeSqlServers) {
         server, "42000", 201}},
       {"text for an int", "_ZEMAutoConnect", {Text(4, "0001"), Text(10, "abc"), IntOut(), IntOut()},
        {kHresultServerError, "Error converting data type varchar to int.", server, "42000", 8114}},
-      {"int out of range", "_ZEMAutoConnect", {Text(4, "0001"), Int(int64_t{1} << 33), IntOut(), IntOut()},
+      {"int out of range", "_ZEMAutoConnect", {Text(4, "0001"), Text(12, "99999999999"), IntOut(), IntOut()},
        {kHresultServerError, "Arithmetic overflow error converting expression to data type int.",
         server, "22003", 8115}},
       {"text longer than the procedure's parameter", "_GetZEMSCIM",
@@ -58,15 +58,10 @@ TEST_F(SandboxFailureTest, EachFailureIsOneRecordLikeSqlServers) {
         "The formal parameter \"@in2\" was not declared as an OUTPUT parameter, but the actual "
         "parameter passed in requested output.",
         server, "42000", 8162}},
-      // Refused by the caller's side before anything runs, as the ODBC back end refuses it.
-      {"text longer than its declared size", "_GetZEMSCIM",
-       {Text(4, "0001"), Int(1), Text(5, "SYSTEMS"), TextOut(50)},
-       {kHresultTruncation, "String data, right truncation", "[Kestrel Sandbox]", "22001", 0}},
-      {"wide text longer than its declared size", "_GetZEMSCIM",
-       {Text(4, "0001"), Int(1), Wide(2, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"), TextOut(50)},
-       {kHresultTruncation, "String data, right truncation", "[Kestrel Sandbox]", "22001", 0}},
+      // Refused by the caller's side before the desk sees the call (the cases of
+      // that check: tests/common/caller_check_cases.h).
       {"cid longer than 4 even for an unknown procedure", "_Nothing", {Text(4, "00001")},
-       {kHresultTruncation, "String data, right truncation", "[Kestrel Sandbox]", "22001", 0}},
+       {kHresultTruncation, "String data, right truncation", kOwnSource, "22001", 0}},
   };
   for (const Case& c : cases) {
     std::vector<Parameter> parameters = c.parameters;

@@ -11,7 +11,7 @@ namespace {
 
 using SandboxOpenTest = SandboxDeskTest;
 
-TEST(DeskPathForTest, ResolvesRelativePathsFromTheProgramFolder) {
+TEST(DeskPathTest, ResolvesRelativePathsFromTheProgramFolder) {
   struct Case {
     const char* server;
     const char* program_directory;
@@ -33,7 +33,12 @@ TEST(DeskPathForTest, ResolvesRelativePathsFromTheProgramFolder) {
     ProgramIdentity program;
     program.program_directory = c.program_directory;
     program.separator = c.separator;
-    EXPECT_EQ(DeskPathFor(c.server, program), c.path) << c.server;
+    const std::optional<std::string_view> desk = SandboxDeskOf(c.server);
+    ASSERT_TRUE(desk.has_value()) << c.server;
+    EXPECT_EQ(PathFromProgramDirectory(program, *desk), c.path) << c.server;
+  }
+  for (const char* server : {"127.0.0.1,1433", "Sandbox:desk.sqlite", " sandbox:desk.sqlite", ""}) {
+    EXPECT_FALSE(SandboxDeskOf(server).has_value()) << server;
   }
 }
 

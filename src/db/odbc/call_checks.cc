@@ -1,11 +1,9 @@
-#include "db/odbc/call_preparation.h"
+#include "db/odbc/call_checks.h"
 
-#include <algorithm>
+#include <string>
+#include <utility>
 
 #include "db/db_error.h"
-#include "db/odbc/diagnostic_message.h"
-#include "db/odbc/input_values.h"
-#include "db/odbc/wide_text.h"
 
 namespace kestrel::db::odbc {
 
@@ -26,10 +24,6 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-size_t LengthInDeclaredUnits(DataType type, const std::string& text) {
-  return type == DataType::kVarWChar ? LocaleToUtf16(text).size() : text.size();
-}
-
 }  // namespace
 
 std::string CallEscapeText(std::string_view procedure, size_t parameter_count) {
@@ -44,14 +38,20 @@ std::string CallEscapeText(std::string_view procedure, size_t parameter_count) {
   return text + ")}";
 }
 
-void CheckDeclaredSizes(const std::vector<Parameter>& parameters) {
-  for (const Parameter& parameter : parameters) {
-    if (parameter.direction != Direction::kInput || parameter.type == DataType::kInteger) continue;
-    const std::optional<std::string> text = TextInputValue(parameter.value);
-    if (!text) continue;
-    if (LengthInDeclaredUnits(parameter.type, *text) > static_cast<size_t>(std::max(parameter.size, 0))) {
-      throw DatabaseFailure(
-          {OwnError(kHresultTruncation, "String data, right truncation", "22001")});
+void CheckLoginSettingsArePassable(const ConnectionString& connection_string) {
+  const std::pair<const char*, const std::string*> settings[] = {
+      {"user id", &connection_string.uid},
+      {"password", &connection_string.password},
+      {"server", &connection_string.server},
+      {"database", &connection_string.database},
+  };
+  for (const auto& [name, value] : settings) {
+    if (value->find('}') != std::string::npos) {
+      throw DatabaseFailure({OwnError(
+          kHresultFail,
+          std::string("The ") + name +
+              " setting contains '}', which cannot be passed to the ODBC driver safely.",
+          "HY000")});
     }
   }
 }

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "db/connection_string.h"
 
 namespace kestrel::db::odbc {
+
+// What the ODBC back end refuses itself, before anything reaches the driver.
+
+// The ODBC call escape for `procedure` with `parameter_count` markers:
+// "{call name(?,?)}". A name that is not a plain identifier (letters, digits,
+// '_', '.' between parts) is refused with DatabaseFailure, so no name can
+// change what the statement does.
+std::string CallEscapeText(std::string_view procedure, size_t parameter_count);
 
 // Refuses (DatabaseFailure, before any connection is tried) login settings
 // that the driver manager and driver cannot receive as the values they are.
