@@ -68,7 +68,7 @@ def main(argv):
     offenders = defaultdict(list)
     while pending:
         path = pending.pop()
-        if path in seen:
+        if path in seen or not os.path.isfile(path):
             continue
         seen.add(path)
         with open(path, encoding="utf-8", errors="replace") as f:

@@ -84,11 +84,11 @@ void CheckSettingsFile(const std::string& path, Report& report) {
     report.Fail("settings file " + path + " cannot be read by this user");
     return;
   }
-  if (const std::optional<size_t> failed_line = RegistryFileFault(path)) {
+  if (const std::optional<RegistryExportError> fault = RegistryFileFault(path)) {
     report.Fail("settings file " + path +
-                (*failed_line > 0 ? " is malformed at line " + std::to_string(*failed_line)
-                                  : std::string(" is not a registry export file")) +
-                "; a run reads it as if the key were missing");
+                (fault->line > 0 ? " is malformed at line " + std::to_string(fault->line) + ": "
+                                 : std::string(" is not a registry export file: ")) +
+                fault->reason + "; a run reads it as if the key were missing");
     report.Hint("the first line must be \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"; values are "
                 "written \"Name\"=\"text\" with \\\\ and \\\" escaped");
     return;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry_export.h"
+
 namespace kestrel {
 
 // What the self-check tells an operator about a file the run relies on,
@@ -20,9 +22,9 @@ struct FileAccess {
 FileAccess InspectFileAccess(const std::string& path);
 
 // Whether the registry file at `path` parses as a run reads it: nullopt when
-// it does, else the 1-based line at fault, 0 when the fault is the file as a
-// whole (missing, unreadable, too large, no header line).
-std::optional<size_t> RegistryFileFault(const std::string& path);
+// it does, else why not and on which line (line 0: the file as a whole, e.g.
+// missing, unreadable, too large, no header line).
+std::optional<RegistryExportError> RegistryFileFault(const std::string& path);
 
 // Creates an empty file at `path` that only its owner may read and write,
 // whatever the process's umask, for files that hold secrets. Refuses an

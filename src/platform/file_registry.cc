@@ -45,12 +45,12 @@ std::optional<std::string> ReadRegistryFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<size_t> RegistryFileFault(const std::string& path) {
+std::optional<RegistryExportError> RegistryFileFault(const std::string& path) {
   const std::optional<std::string> bytes = ReadRegistryFile(path);
-  if (!bytes) return 0;
-  size_t failed_line = 0;
-  if (ParseRegistryExport(*bytes, &failed_line)) return std::nullopt;
-  return failed_line;
+  if (!bytes) return RegistryExportError{0, "not a readable regular file, or larger than a settings file can be"};
+  RegistryExportError error;
+  if (ParseRegistryExport(*bytes, &error)) return std::nullopt;
+  return error;
 }
 
 FileRegistry::FileRegistry(const std::string& path)
@@ -93,7 +93,7 @@ int32_t FileRegistry::QueryValueEx(RegistryKey key, const std::string& value_nam
   if (open == open_keys_.end()) return kErrorInvalidHandle;
   if ((open->second.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
   if (data != nullptr && data_size == nullptr) return kErrorInvalidParameter;
-  const RegistryValue* value = open->second.values.FindValue(value_name);
+  const RegistryExportValue* value = open->second.values.FindValue(value_name);
   if (value == nullptr) return kErrorFileNotFound;
 
   if (type != nullptr) *type = value->type;

@@ -43,12 +43,12 @@ constexpr RegistryKey kLastPredefinedKey = 0x80000006;   // HKEY_DYN_DATA
 
 }  // namespace
 
-const RegistryValue* RegistryExportKey::FindValue(std::string_view name) const {
+const RegistryExportValue* RegistryExportKey::FindValue(std::string_view name) const {
   const auto found = values_.find(AsciiLower(name));
   return found == values_.end() ? nullptr : &found->second;
 }
 
-void RegistryExportKey::SetValue(std::string_view name, RegistryValue value) {
+void RegistryExportKey::SetValue(std::string_view name, RegistryExportValue value) {
   values_[AsciiLower(name)] = std::move(value);
 }
 

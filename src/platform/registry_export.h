@@ -19,7 +19,7 @@ inline constexpr size_t kMaxRegistryEntries = 100'000;
 
 // One value, holding the bytes the ANSI query functions return for it: text
 // types of a version 5.00 file already converted from UTF-16LE to UTF-8.
-struct RegistryValue {
+struct RegistryExportValue {
   uint32_t type = kRegNone;
   std::string data;
 };
@@ -28,14 +28,14 @@ struct RegistryValue {
 class RegistryExportKey {
  public:
   // Null when the key has no value of that name ("" is the default value).
-  const RegistryValue* FindValue(std::string_view name) const;
+  const RegistryExportValue* FindValue(std::string_view name) const;
 
-  void SetValue(std::string_view name, RegistryValue value);
+  void SetValue(std::string_view name, RegistryExportValue value);
   void DeleteValue(std::string_view name);
   size_t value_count() const { return values_.size(); }
 
  private:
-  std::map<std::string, RegistryValue> values_;  // by name in ASCII lower case
+  std::map<std::string, RegistryExportValue> values_;  // by name in ASCII lower case
 };
 
 // The keys of a registry export file ("regedit" format), as read once.
@@ -74,14 +74,20 @@ class RegistryExport {
 // or "HKLM", any case); nullopt for an unknown name.
 std::optional<RegistryKey> PredefinedKeyByName(std::string_view name);
 
+// Why an export file is unusable, and where.
+struct RegistryExportError {
+  size_t line = 0;     // 1-based line where the file stops making sense; 0: the file as a whole
+  std::string reason;  // what is wrong there, in a few words
+};
+
+// "line 7: dword value is not 8 hex digits", or the reason alone for line 0.
+std::string DescribeRegistryExportError(const RegistryExportError& error);
+
 // Parses the bytes of an export file: header "Windows Registry Editor Version
 // 5.00" or "REGEDIT4" (UTF-8 with or without BOM, or UTF-16LE with BOM). Any
 // malformed line, or a file over the size or entry caps, makes the whole file
-// unusable: nullopt.
-std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes);
-// The same, telling in `*failed_line` which 1-based line made the file
-// unusable: 0 when the fault is the file as a whole (too large, not UTF-16
-// text after a UTF-16 mark, no header line).
-std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes, size_t* failed_line);
+// unusable: nullopt, and `*error` (when given) says why and on which line.
+std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes,
+                                                  RegistryExportError* error = nullptr);
 
 }  // namespace kestrel

@@ -145,8 +145,11 @@ TEST_F(SelfCheckTest, SettingsFileProblemsAreNamedWithTheirLine) {
        "Windows Registry Editor Version 5.00\r\n\r\n"
        "[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
        "\"User\"=\"kestrel\"\r\n\"Password\"=\"secret-in-a-bad-line\r\n",
-       {"FAIL  settings file " + path + " is malformed at line 5; a run reads it as if the key were missing"}},
-      {"no header", "[HKEY_LOCAL_MACHINE\\Software]\r\n", {" is malformed at line 1"}},
+       {"FAIL  settings file " + path + " is malformed at line 5: a quoted name or text without its closing quote, "
+        "or with an escape other than \\\\ and \\\"; a run reads it as if the key were missing"}},
+      {"no header", "[HKEY_LOCAL_MACHINE\\Software]\r\n",
+       {" is malformed at line 1: not a registry export header;"}},
+      {"nothing but blank lines", "\r\n\r\n", {" is not a registry export file: no header line;"}},
       {"value of another type",
        "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
        "\"User\"=dword:0000002a\r\n\"Password\"=\"x\"\r\n\"Server\"=hex(2):41,00\r\n",

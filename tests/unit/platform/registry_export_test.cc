@@ -14,7 +14,7 @@ constexpr char kV5[] = "Windows Registry Editor Version 5.00\r\n\r\n";
 constexpr char kV4[] = "REGEDIT4\n\n";
 constexpr char kDbKey[] = "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
 
-const RegistryValue* FindValue(const RegistryExport& file, std::string_view path,
+const RegistryExportValue* FindValue(const RegistryExport& file, std::string_view path,
                                std::string_view name, RegistryKey root = kHkeyLocalMachine) {
   const RegistryExportKey* key = file.FindKey(root, path);
   return key == nullptr ? nullptr : key->FindValue(name);
@@ -66,7 +66,7 @@ TEST(ParseRegistryExportTest, ReadsEachValueForm) {
     SCOPED_TRACE(c.label);
     const std::optional<RegistryExport> file = ParseRegistryExport(c.file);
     ASSERT_TRUE(file.has_value());
-    const RegistryValue* value = FindValue(*file, "Software\\T", c.name);
+    const RegistryExportValue* value = FindValue(*file, "Software\\T", c.name);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->type, c.type);
     EXPECT_EQ(value->data, c.data);
@@ -77,7 +77,7 @@ TEST(ParseRegistryExportTest, KeyPathsAndValueNamesIgnoreAsciiCase) {
   const auto file = ParseRegistryExport(kV5 + "[HKEY_LOCAL_MACHINE\\"s + kDbKey +
                                         "]\n\"User\"=\"sa\"\n\"\xC3\x84rger\"=\"x\"\n");
   ASSERT_TRUE(file.has_value());
-  const RegistryValue* value =
+  const RegistryExportValue* value =
       FindValue(*file, "SOFTWARE\\larkmoor software, inc.\\PELLANOR\\1.0\\settings\\db", "uSeR");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->data, "sa\0"s);
@@ -165,57 +165,82 @@ TEST(ParseRegistryExportTest, ReadsUtf16LeFileWithBom) {
   EXPECT_EQ(FindValue(*file, "S\xC3\xA9", "Server")->data, "db\0"s);
 }
 
-TEST(ParseRegistryExportTest, MalformedFilesAreUnusable) {
-  const std::string v5 = kV5;
-  const std::string key = v5 + "[HKEY_LOCAL_MACHINE\\S]\n";
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""},
-      {"blank lines only", "\n \r\n"},
-      {"missing header", "[HKEY_LOCAL_MACHINE\\S]\n\"U\"=\"v\"\n"},
-      {"comment before header", "; hi\n" + key},
-      {"other header", "Windows Registry Editor Version 4.00\n[HKLM\\S]\n"},
-      {"garbage", "\x7f" "ELF\x02\x01\x01 garbage"},
-      {"garbage line", key + "hello\n"},
-      {"unterminated key", v5 + "[HKEY_LOCAL_MACHINE\\S\n"},
-      {"text after key", v5 + "[HKEY_LOCAL_MACHINE\\S] x\n"},
-      {"unknown root", v5 + "[HKEY_ELSEWHERE\\S]\n"},
-      {"empty key", v5 + "[]\n"},
-      {"empty path component", v5 + "[HKLM\\a\\\\b]\n"},
-      {"trailing separator", v5 + "[HKLM\\a\\]\n"},
-      {"value outside any key", v5 + "\"U\"=\"v\"\n"},
-      {"unterminated name", key + "\"U=\"v\"\n"},
-      {"no equals", key + "\"U\" \"v\"\n"},
-      {"no data", key + "\"U\"=\n"},
-      {"unknown data", key + "\"U\"=text\n"},
-      {"unterminated string", key + "\"U\"=\"v\n"},
-      {"string continued by backslash", key + "\"U\"=\"v\\\nw\"\n"},
-      {"text after string", key + "\"U\"=\"v\" w\n"},
-      {"bad escape", key + "\"U\"=\"a\\nb\"\n"},
-      {"dword short", key + "\"N\"=dword:0000002\n"},
-      {"dword long", key + "\"N\"=dword:0000002a0\n"},
-      {"dword not hex", key + "\"N\"=dword:0000002g\n"},
-      {"dword signed", key + "\"N\"=dword:-0000002\n"},
-      {"hex byte bad digit", key + "\"B\"=hex:0g\n"},
-      {"hex byte one digit", key + "\"B\"=hex:1,02\n"},
-      {"hex byte three digits", key + "\"B\"=hex:123\n"},
-      {"hex empty item", key + "\"B\"=hex:01,,02\n"},
-      {"hex trailing comma", key + "\"B\"=hex:01,\n"},
-      {"hex type bad", key + "\"B\"=hex(zz):00\n"},
-      {"hex type empty", key + "\"B\"=hex():00\n"},
-      {"hex type unclosed", key + "\"B\"=hex(1:00\n"},
-      {"hex type too long", key + "\"B\"=hex(123456789):00\n"},
-      {"hex without colon", key + "\"B\"=hex 00\n"},
-      {"continuation at end", key + "\"B\"=hex:01,\\"},
-      {"continuation into blank", key + "\"B\"=hex:01,\\\n\n"},
-      {"NUL byte", key + "\"U\"=\"a\0b\"\n"s},
-      {"binary bytes", key + "\"U\"=\"\x01\x02\x03\"\n"},
-      {"lone CR inside a line", key + "\"U\"=\"a\rb\"\n"},
-      {"UTF-16LE odd length", AsUtf16LeWithBom(u"REGEDIT4\r\n") + "x"},
-      {"UTF-16LE lone surrogate", AsUtf16LeWithBom(u"REGEDIT4\r\n[HKLM\\\xD800]\r\n")},
-      {"UTF-16BE", "\xFE\xFF\0R\0E\0G"s},
+// Each malformed file is unusable as a whole, and the error says why and on
+// which line (what `Kestrelbatch --check` prints).
+TEST(ParseRegistryExportTest, MalformedFilesAreUnusableAndSayWhereAndWhy) {
+  const std::string v5 = kV5;                              // lines 1 and 2
+  const std::string key = v5 + "[HKEY_LOCAL_MACHINE\\S]\n";  // line 3
+  const std::string header = "line 1: not a registry export header";
+  const std::string control = "a control character that no text file holds";
+  const std::string quotes =
+      "line 4: a quoted name or text without its closing quote, or with an escape other than "
+      "\\\\ and \\\"";
+  const std::string no_equals = "line 4: no '=' after the value name";
+  const std::string no_data = "line 4: value data is none of \"text\", dword: and hex:";
+  const std::string dword = "line 4: dword value is not 8 hex digits";
+  const std::string bytes = "hex bytes are not two hex digits each, separated by commas";
+  const std::string type = "line 4: hex(N) type is not 1 to 8 hex digits in parentheses";
+  const std::string empty_name = "line 3: empty key name in the path";
+  const std::string utf16 = "not well-formed UTF-16LE after its byte-order mark";
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string error;  // DescribeRegistryExportError
   };
-  for (const auto& [label, input] : cases) {
-    EXPECT_FALSE(ParseRegistryExport(input).has_value()) << label;
+  const Case cases[] = {
+      {"empty", "", "no header line"},
+      {"blank lines only", "\n \r\n", "no header line"},
+      {"missing header", "[HKEY_LOCAL_MACHINE\\S]\n\"U\"=\"v\"\n", header},
+      {"comment before header", "; hi\n" + key, header},
+      {"other header", "Windows Registry Editor Version 4.00\n[HKLM\\S]\n", header},
+      {"garbage", "\x7f" "ELF\x02\x01\x01 garbage", "line 1: " + control},
+      {"garbage line", key + "hello\n", "line 4: not a key, value or comment line"},
+      {"unterminated key", v5 + "[HKEY_LOCAL_MACHINE\\S\n", "line 3: key line does not end in ']'"},
+      {"text after key", v5 + "[HKEY_LOCAL_MACHINE\\S] x\n", "line 3: key line does not end in ']'"},
+      {"unknown root", v5 + "[HKEY_ELSEWHERE\\S]\n", "line 3: unknown root key"},
+      {"empty key", v5 + "[]\n", "line 3: unknown root key"},
+      {"empty path component", v5 + "[HKLM\\a\\\\b]\n", empty_name},
+      {"trailing separator", v5 + "[HKLM\\a\\]\n", empty_name},
+      {"deleting an empty path component", v5 + "[-HKLM\\a\\\\b]\n", empty_name},
+      {"value outside any key", v5 + "\"U\"=\"v\"\n", "line 3: value line outside a key"},
+      {"unterminated name", key + "\"U=\"v\"\n", no_equals},
+      {"no equals", key + "\"U\" \"v\"\n", no_equals},
+      {"no data", key + "\"U\"=\n", no_data},
+      {"unknown data", key + "\"U\"=text\n", no_data},
+      {"unterminated string", key + "\"U\"=\"v\n", quotes},
+      {"string continued by backslash", key + "\"U\"=\"v\\\nw\"\n", quotes},
+      {"text after string", key + "\"U\"=\"v\" w\n", "line 4: text after the closing quote"},
+      {"bad escape", key + "\"U\"=\"a\\nb\"\n", quotes},
+      {"dword short", key + "\"N\"=dword:0000002\n", dword},
+      {"dword long", key + "\"N\"=dword:0000002a0\n", dword},
+      {"dword not hex", key + "\"N\"=dword:0000002g\n", dword},
+      {"dword signed", key + "\"N\"=dword:-0000002\n", dword},
+      {"hex byte bad digit", key + "\"B\"=hex:0g\n", "line 4: " + bytes},
+      {"hex byte one digit", key + "\"B\"=hex:1,02\n", "line 4: " + bytes},
+      {"hex byte three digits", key + "\"B\"=hex:123\n", "line 4: " + bytes},
+      {"hex empty item", key + "\"B\"=hex:01,,02\n", "line 4: " + bytes},
+      {"hex trailing comma", key + "\"B\"=hex:01,\n", "line 4: " + bytes},
+      {"hex type bad", key + "\"B\"=hex(zz):00\n", type},
+      {"hex type empty", key + "\"B\"=hex():00\n", type},
+      {"hex type unclosed", key + "\"B\"=hex(1:00\n", type},
+      {"hex type too long", key + "\"B\"=hex(123456789):00\n", type},
+      {"hex without colon", key + "\"B\"=hex 00\n", "line 4: no ':' after hex"},
+      {"continuation at end", key + "\"B\"=hex:01,\\",
+       "line 4: the file ends inside a continued hex value"},
+      {"continuation into blank", key + "\"B\"=hex:01,\\\n\n", "line 5: " + bytes},
+      {"NUL byte", key + "\"U\"=\"a\0b\"\n"s, "line 4: " + control},
+      {"binary bytes", key + "\"U\"=\"\x01\x02\x03\"\n", "line 4: " + control},
+      {"lone CR inside a line", key + "\"U\"=\"a\rb\"\n", "line 4: " + control},
+      {"UTF-16LE odd length", AsUtf16LeWithBom(u"REGEDIT4\r\n") + "x", utf16},
+      {"UTF-16LE lone surrogate", AsUtf16LeWithBom(u"REGEDIT4\r\n[HKLM\\\xD800]\r\n"), utf16},
+      {"UTF-16BE", "\xFE\xFF\0R\0E\0G"s, "line 1: " + control},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(ParseRegistryExport(c.file).has_value());
+    RegistryExportError error;
+    EXPECT_FALSE(ParseRegistryExport(c.file, &error).has_value());
+    EXPECT_EQ(DescribeRegistryExportError(error), c.error);
   }
 }
 
@@ -234,13 +259,14 @@ TEST(ParseRegistryExportTest, NamesTheLineAtFault) {
       {AsUtf16LeWithBom(u"REGEDIT4\r\n[HKLM\\S]\r\nx\r\n"), 3},
   };
   for (const auto& [input, line] : cases) {
-    size_t failed_line = 99;
-    EXPECT_FALSE(ParseRegistryExport(input, &failed_line).has_value()) << input;
-    EXPECT_EQ(failed_line, line) << input;
+    RegistryExportError error{99, ""};
+    EXPECT_FALSE(ParseRegistryExport(input, &error).has_value()) << input;
+    EXPECT_EQ(error.line, line) << input;
+    EXPECT_FALSE(error.reason.empty()) << input;
   }
-  size_t failed_line = 99;
-  EXPECT_TRUE(ParseRegistryExport(kV5 + key + "\"U\"=\"v\"\r\n", &failed_line).has_value());
-  EXPECT_EQ(failed_line, 0u);
+  RegistryExportError error{99, "untouched"};
+  EXPECT_TRUE(ParseRegistryExport(kV5 + key + "\"U\"=\"v\"\r\n", &error).has_value());
+  EXPECT_EQ(error.line, 99u);
 }
 
 // Key, text and dword lines show any cut; a hex list cut after a whole byte
@@ -263,7 +289,9 @@ TEST(ParseRegistryExportTest, RefusesFilesOverTheSizeCap) {
   file += '\n';
   EXPECT_TRUE(ParseRegistryExport(file).has_value());
   file += '\n';
-  EXPECT_FALSE(ParseRegistryExport(file).has_value());
+  RegistryExportError error;
+  EXPECT_FALSE(ParseRegistryExport(file, &error).has_value());
+  EXPECT_EQ(DescribeRegistryExportError(error), "larger than a settings file can be");
 }
 
 TEST(ParseRegistryExportTest, RefusesFilesOverTheEntryCap) {
@@ -271,7 +299,11 @@ TEST(ParseRegistryExportTest, RefusesFilesOverTheEntryCap) {
   for (size_t i = 0; i < kMaxRegistryEntries; ++i) file += "[HKCU\\" + std::to_string(i) + "]\n";
   EXPECT_TRUE(ParseRegistryExport(file).has_value());
   file += "[HKCU\\one more]\n";
-  EXPECT_FALSE(ParseRegistryExport(file).has_value());
+  RegistryExportError error;
+  EXPECT_FALSE(ParseRegistryExport(file, &error).has_value());
+  EXPECT_EQ(DescribeRegistryExportError(error),
+            "line " + std::to_string(kMaxRegistryEntries + 2) +
+                ": more keys and values than a settings file holds");
 }
 
 }  // namespace
