@@ -2,11 +2,6 @@
 
 namespace kestrel::db {
 
-std::string ConnectionString::Text() const {
-  return "uid=" + uid + ";password=" + password + ";server=" + server + ";database=" + database +
-         ";driver=" + driver + ";provider=" + provider;
-}
-
 std::string OdbcAttributeValue(const std::string& value) {
   const bool outer_blank =
       !value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||

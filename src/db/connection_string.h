@@ -4,7 +4,9 @@
 
 namespace kestrel::db {
 
-// The login and target of the run's one database connection.
+// The login and target of the run's one database connection: uid, password
+// and server from the login settings, the fixed database, driver and provider.
+// It holds the password: never log it.
 struct ConnectionString {
   std::string uid;
   std::string password;
@@ -12,11 +14,6 @@ struct ConnectionString {
   std::string database = "Object";
   std::string driver = "{SQL Server}";
   std::string provider = "sqloledb";
-
-  // The fixed form "uid=U;password=P;server=S;database=Object;
-  // driver={SQL Server};provider=sqloledb", values inserted as they stand.
-  // It holds the password: never log it.
-  std::string Text() const;
 
   // The form the ODBC driver manager reads: UID, PWD, SERVER, DATABASE and
   // DRIVER ("provider" names an OLE DB provider and is dropped). A value that

@@ -47,8 +47,6 @@ class StoredProcedureCall {
   // (into memory, where the record set still finds it). Throws RunError.
   const DbValue& Output(std::string_view name);
 
-  const std::vector<Parameter>& parameters() const { return parameters_; }
-
  private:
   void Add(DataType type, Direction direction, int32_t size, DbValue value);
 

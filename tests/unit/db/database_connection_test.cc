@@ -12,13 +12,11 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(ConnectionStringTest, FixedFormByteForByte) {
-  db::ConnectionString cs;
-  cs.uid = "kestrel";
-  cs.password = " p;w ";
-  cs.server = "db01";
-  EXPECT_EQ(cs.Text(),
-            "uid=kestrel;password= p;w ;server=db01;database=Object;driver={SQL Server};provider=sqloledb");
+TEST(ConnectionStringTest, NamesTheFixedDatabaseDriverAndProvider) {
+  const db::ConnectionString cs;
+  EXPECT_EQ(cs.database, "Object");
+  EXPECT_EQ(cs.driver, "{SQL Server}");
+  EXPECT_EQ(cs.provider, "sqloledb");
 }
 
 TEST(ConnectionStringTest, OdbcFormQuotesValuesThatCouldAddKeys) {

@@ -154,9 +154,10 @@ TEST(MainRunTest, FullSequenceOfLogLinesForAnUnsupportedMethod) {
             "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support "
             "the REQUEST_DELETE method.\r\n"
             "REQUEST_METHOD|1|1|REQUEST_DELETE\r\n");
-  EXPECT_EQ(run.database.opened.at(0).Text(),
-            "uid=kestrel;password=s3cret!;server=db01;database=Object;driver={SQL Server};"
-            "provider=sqloledb");
+  const db::ConnectionString& opened = run.database.opened.at(0);
+  EXPECT_EQ(opened.uid, "kestrel");
+  EXPECT_EQ(opened.password, "s3cret!");
+  EXPECT_EQ(opened.server, "db01");
   EXPECT_EQ(run.files.files[TestRun::kLogPath].find("s3cret!"), std::string::npos);
   EXPECT_EQ(run.state.DbConnection, nullptr);
 }
