@@ -14,6 +14,7 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
+#include "db/execution.h"
 #include "db/parameter.h"
 #include "platform/run_error.h"
 
