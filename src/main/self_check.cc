@@ -67,11 +67,17 @@ const char* TypeName(uint32_t type) {
 
 const std::string kLoginKeyName = std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey;
 
+// " (PATH: the system's words)" when the platform said why a file cannot be
+// used, else nothing.
+std::string Because(const FileAccess& access) {
+  return access.problem.empty() ? std::string() : " (" + access.problem + ")";
+}
+
 // The settings file itself: there, readable, well-formed, private.
 void CheckSettingsFile(const std::string& path, Report& report) {
   const FileAccess access = InspectFileAccess(path);
   if (!access.exists) {
-    report.Fail("settings file " + path + " does not exist");
+    report.Fail("settings file " + path + " does not exist" + Because(access));
     report.Hint("write it in the registry export format with the key [" + kLoginKeyName +
                 "] and the values \"User\", \"Password\" and \"Server\" (see the README)");
     return;
@@ -81,7 +87,7 @@ void CheckSettingsFile(const std::string& path, Report& report) {
     return;
   }
   if (!access.readable) {
-    report.Fail("settings file " + path + " cannot be read by this user");
+    report.Fail("settings file " + path + " cannot be read by this user" + Because(access));
     return;
   }
   if (const std::optional<RegistryExportError> fault = RegistryFileFault(path)) {
@@ -164,7 +170,8 @@ void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& r
   } else if (!access.exists && access.writable) {
     report.Ok("log " + log + " does not exist yet and can be created");
   } else {
-    report.Warn("log " + log + " cannot be written by this user; runs go on but leave no trace");
+    report.Warn("log " + log + " cannot be written by this user" + Because(access) +
+                "; runs go on but leave no trace");
   }
   if (encoding.codeset != "UTF-8") {
     report.Fail("text encoding " + encoding.codeset + ": no UTF-8 locale is installed (character type " +
@@ -256,12 +263,12 @@ void CheckSandbox(RunState& state, const SelfCheckSetup& setup, const LoginSetti
   report.Ok("the server setting names the sandbox desk " + desk);
   const FileAccess access = InspectFileAccess(desk);
   if (!access.exists) {
-    report.Fail("desk " + desk + " does not exist");
+    report.Fail("desk " + desk + " does not exist" + Because(access));
     report.Hint("create it with: kestrel-sandbox create " + desk);
     return;
   }
   if (!access.regular || !access.readable || !access.writable) {
-    report.Fail("desk " + desk + " is not a file this user can read and write");
+    report.Fail("desk " + desk + " is not a file this user can read and write" + Because(access));
     return;
   }
   const std::optional<db::DatabaseFailure> failure = TryLogIn(state, settings, report);

@@ -17,6 +17,9 @@ struct FileAccess {
   bool writable = false;          // by this process; a missing file: can be created
   bool others_can_read = false;   // its group or others may read it
   bool others_can_write = false;  // its group or others may write it
+  // Where the platform tells why a test above failed: the path it tried and
+  // the system's words ("/opt/kestrel: Permission denied"); else empty.
+  std::string problem;
 };
 
 FileAccess InspectFileAccess(const std::string& path);

@@ -52,9 +52,20 @@ class RunError : public std::runtime_error {
   int32_t number() const { return number_; }
   const std::string& description() const { return description_; }
 
+  // What the number and its standard description leave out, for an operator:
+  // the file and the system's own words ("/srv/in/a.out: Permission denied").
+  // Empty when there is nothing to add. Never part of a response, whose error
+  // lines callers match on.
+  const std::string& context() const { return context_; }
+  RunError& set_context(std::string context) {
+    context_ = std::move(context);
+    return *this;
+  }
+
  private:
   int32_t number_;
   std::string description_;
+  std::string context_;
 };
 
 // The generic trap: runs `body`; any error it raises is turned into a

@@ -75,7 +75,9 @@ std::unique_ptr<DeskFile> DeskFile::CreateNew(const std::string& path) {
   try {
     CreateOwnerOnlyFile(path);
   } catch (const RunError& error) {
-    throw DeskFileError(SQLITE_CANTOPEN, "cannot create " + path + ": " + error.description());
+    throw DeskFileError(SQLITE_CANTOPEN, "cannot create " + (error.context().empty()
+                                                                  ? path + ": " + error.description()
+                                                                  : error.context()));
   }
   std::unique_ptr<DeskFile> desk(
       new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));

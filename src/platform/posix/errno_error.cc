@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace kestrel {
 
@@ -52,6 +53,10 @@ RunErrorNumber NumberFor(int err, const std::string& path) {
 
 }  // namespace
 
-RunError ErrnoError(int err, const std::string& path) { return RunError(NumberFor(err, path)); }
+RunError ErrnoError(int err, const std::string& path) {
+  RunError error(NumberFor(err, path));
+  error.set_context(path + ": " + std::generic_category().message(err));
+  return error;
+}
 
 }  // namespace kestrel
