@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
 
 namespace kestrel {
-
-std::string_view TrimSpaces(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
-}
 
 void RequestLines::push_back(std::string line) {
   lines_.push_back(std::move(line));
@@ -33,7 +27,7 @@ void RequestLines::BuildIndex() const {
          pos = text.find('|', pos + 1)) {
       separators[found++] = pos;
     }
-    const std::string_view name = TrimSpaces(text.substr(0, found ? separators[0] : text.size()));
+    const std::string_view name = Trim(text.substr(0, found ? separators[0] : text.size()));
     Match match;
     if (found < 3) {
       match.has_value_field = false;
@@ -78,7 +72,7 @@ void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_by
     // Many editors begin a UTF-8 file with a byte-order mark; it is not text.
     if (first_line && current.starts_with(kUtf8ByteOrderMark)) current.erase(0, kUtf8ByteOrderMark.size());
     first_line = false;
-    if (!TrimSpaces(current).empty()) lines.push_back(std::move(current));
+    if (!Trim(current).empty()) lines.push_back(std::move(current));
     current.clear();
   };
 

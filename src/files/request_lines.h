@@ -56,7 +56,4 @@ class RequestLines {
 // (one that grows while read) fails with 7 (out of memory).
 void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_bytes);
 
-// Removes leading and trailing space characters (code 32 only).
-std::string_view TrimSpaces(std::string_view text);
-
 }  // namespace kestrel

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "files/request_lines.h"
+#include "platform/ascii_text.h"
 
 namespace kestrel {
 
@@ -13,10 +13,10 @@ bool CommandLineIsEmpty(const std::vector<std::string>& arguments) {
 std::vector<std::string> CommandLineTokens(const std::vector<std::string>& arguments) {
   std::vector<std::string> tokens;
   if (arguments.size() >= 2) {
-    for (const std::string& argument : arguments) tokens.emplace_back(TrimSpaces(argument));
+    for (const std::string& argument : arguments) tokens.emplace_back(Trim(argument));
     return tokens;
   }
-  const std::string_view text = arguments.empty() ? std::string_view() : TrimSpaces(arguments[0]);
+  const std::string_view text = arguments.empty() ? std::string_view() : Trim(arguments[0]);
   if (text.empty()) return tokens;
   size_t begin = 0;
   for (size_t pos; (pos = text.find(' ', begin)) != std::string_view::npos; begin = pos + 1) {

@@ -1,3 +1,4 @@
+#include "platform/ascii_text.h"
 #include "platform/registry_export.h"
 
 #include <array>
@@ -5,18 +6,6 @@
 
 namespace kestrel {
 namespace {
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
-}
 
 // The map key of a key: the root's number in hex, then each path component in
 // lower case after a '\'. Nullopt when a component is empty ("a\\b", "a\").
@@ -71,7 +60,7 @@ std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
   }};
   if (name.empty()) return std::nullopt;
   for (const Root& root : kRoots) {
-    if (AsciiEqualsIgnoreCase(name, root.long_name) || AsciiEqualsIgnoreCase(name, root.short_name)) {
+    if (EqualsIgnoringAsciiCase(name, root.long_name) || EqualsIgnoringAsciiCase(name, root.short_name)) {
       return root.key;
     }
   }

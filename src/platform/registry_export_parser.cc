@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/registry_export.h"
+#include "platform/ascii_text.h"
 #include "platform/utf16.h"
 
 namespace kestrel {
@@ -19,13 +20,8 @@ constexpr std::string_view kRegedit4Header = "REGEDIT4";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Blanks around names, data and list items: spaces and tabs.
+std::string_view TrimBlanks(std::string_view text) { return Trim(text, " \t"); }
 
 // Text files hold no control characters besides tab and the line ends (a CR
 // only before an LF or at the very end); any other, NUL included, means
@@ -39,16 +35,6 @@ size_t LineOfStrayControlCharacter(std::string_view text) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return line;
   }
   return 0;
-}
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 int HexDigitValue(char c) {
@@ -220,7 +206,7 @@ class Parser {
       value.data += '\0';  // a string's stored bytes include its terminating NUL
       return value;
     }
-    if (StartsWithIgnoreCase(data, "dword:")) {
+    if (StartsWithIgnoringAsciiCase(data, "dword:")) {
       const std::string_view digits = data.substr(6);
       const std::optional<uint32_t> number = ParseHexNumber(digits);
       if (digits.size() != 8 || !number) return fail("dword value is not 8 hex digits");
@@ -230,7 +216,7 @@ class Parser {
       }
       return value;
     }
-    if (StartsWithIgnoreCase(data, "hex")) {
+    if (StartsWithIgnoringAsciiCase(data, "hex")) {
       data.remove_prefix(3);
       value.type = kRegBinary;
       if (!data.empty() && data.front() == '(') {

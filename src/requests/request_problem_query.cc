@@ -5,7 +5,7 @@
 
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/request_lines.h"
+#include "platform/ascii_text.h"
 #include "requests/application_server_session.h"
 #include "requests/request_handlers.h"
 #include "run/request_file.h"
@@ -39,7 +39,7 @@ constexpr std::array<ColumnMapping, 12> kTicketColumns{{
 
 // The response NAME for a column name (trimmed, exact case), or empty.
 std::string_view ResponseNameFor(std::string_view column_name) {
-  const std::string_view trimmed = TrimSpaces(column_name);
+  const std::string_view trimmed = Trim(column_name);
   for (const ColumnMapping& m : kTicketColumns) {
     if (m.column == trimmed) return m.response_name;
   }

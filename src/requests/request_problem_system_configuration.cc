@@ -2,7 +2,7 @@
 
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
-#include "files/request_lines.h"
+#include "platform/ascii_text.h"
 #include "requests/request_handlers.h"
 #include "run/ado_error_report.h"
 #include "run/log_file.h"
@@ -35,7 +35,7 @@ void RequestProblemSystemConfiguration(RunState& state) {
       // Third column: the entry's name; fourth: its value. NULL in either fails.
       const std::string name = db::OutputToText(entries.Field(2));
       const std::string value = db::OutputToText(entries.Field(3));
-      AppendToOutputData(state, TrimSpaces(name), TrimSpaces(value));
+      AppendToOutputData(state, Trim(name), Trim(value));
     }
   });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "files/request_lines.h"
+#include "platform/ascii_text.h"
 #include "run/log_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -32,7 +33,7 @@ void ReadInputFile(RunState& state) {
 std::string GetValueFromPair(RunState& state, std::string_view name) {
   std::string result;
   RunTrapped(state, "GetValueFromPair", [&] {
-    for (const RequestLines::Match& match : state.InputLines.MatchesFor(TrimSpaces(name))) {
+    for (const RequestLines::Match& match : state.InputLines.MatchesFor(Trim(name))) {
       if (!match.has_value_field) {
         result.clear();
         throw RunError(kSubscriptOutOfRange);
@@ -40,7 +41,7 @@ std::string GetValueFromPair(RunState& state, std::string_view name) {
       result += ' ';
       result += match.value;
     }
-    result = std::string(TrimSpaces(result));
+    result = std::string(Trim(result));
   });
   return result;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/request_lines.h"
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size % 2 == 0 || error.number() != kestrel::kOutOfMemory) std::abort();
   }
   for (const std::string& line : lines.lines()) {
-    if (kestrel::TrimSpaces(line).empty()) std::abort();
+    if (kestrel::Trim(line).empty()) std::abort();
     if (line.find('\r') != std::string::npos) std::abort();
   }
   for (const char* name : {"REQUEST_TYPE", "REQUEST_METHOD", "REQUEST_DESCRIPTION", "", "|"}) {

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "db/sandbox/sql_server_errors.h"
 #include "db/value_conversion.h"
+#include "platform/ascii_text.h"
 #include "platform/utf16.h"
 
 namespace kestrel::db::sandbox {
@@ -21,26 +23,6 @@ const char* CallerTypeName(DataType type) {
       break;
   }
   return "varchar";
-}
-
-// Whole-number text as SQL Server converts varchar to int: optional blanks
-// around, an optional sign, digits.
-bool ParseInteger(const std::string& text, int64_t& result) {
-  size_t i = 0;
-  size_t end = text.size();
-  while (i < end && text[i] == ' ') ++i;
-  while (end > i && text[end - 1] == ' ') --end;
-  bool negative = false;
-  if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == end) return false;
-  int64_t magnitude = 0;
-  for (; i < end; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > (int64_t{1} << 40)) magnitude = int64_t{1} << 40;  // far outside int
-  }
-  result = negative ? -magnitude : magnitude;
-  return true;
 }
 
 int64_t CheckedInt(int64_t value) {
@@ -68,10 +50,12 @@ DbValue ToInt(const DbValue& value, const char* from) {
       if (v != static_cast<double>(static_cast<int64_t>(v))) ThrowConversionFailed("float", "int");
       return CheckedInt(static_cast<int64_t>(v));
     }
+    // Whole-number text as SQL Server converts varchar to int: optional
+    // blanks around, an optional sign, digits.
     DbValue operator()(const std::string& v) const {
-      int64_t number = 0;
-      if (!ParseInteger(v, number)) ThrowConversionFailed(from, "int");
-      return CheckedInt(number);
+      const std::optional<int64_t> number = ParseDecimalInteger(Trim(v));
+      if (!number) ThrowConversionFailed(from, "int");
+      return CheckedInt(*number);
     }
     DbValue operator()(const DateTime&) const { ThrowConversionFailed("datetime", "int"); }
   };

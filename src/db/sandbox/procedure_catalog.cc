@@ -8,6 +8,7 @@
 #include "db/sandbox/problem_list_procedure.h"
 #include "db/sandbox/session_procedures.h"
 #include "db/sandbox/ticket_procedures.h"
+#include "platform/ascii_text.h"
 
 namespace kestrel::db::sandbox {
 
@@ -24,22 +25,13 @@ std::vector<ProcedureDefinition> AllProcedures() {
   return all;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const ProcedureDefinition* FindProcedure(std::string_view name, size_t argument_count) {
   static const std::vector<ProcedureDefinition> catalog = AllProcedures();
   const ProcedureDefinition* longest = nullptr;
   for (const ProcedureDefinition& procedure : catalog) {
-    if (!EqualIgnoringCase(procedure.name, name)) continue;
+    if (!EqualsIgnoringAsciiCase(procedure.name, name)) continue;
     if (procedure.parameters.size() == argument_count) return &procedure;
     if (!longest || procedure.parameters.size() > longest->parameters.size()) longest = &procedure;
   }

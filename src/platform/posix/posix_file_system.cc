@@ -9,13 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "platform/posix/errno_error.h"
 
 namespace kestrel {
@@ -111,17 +113,14 @@ std::optional<pid_t> StagedFileOwner(std::string_view name) {
   }
   const std::string_view middle =
       name.substr(kStagedPrefix.size(), name.size() - kStagedPrefix.size() - kStagedSuffix.size());
-  pid_t pid = 0;
-  const auto [pid_end, pid_error] = std::from_chars(middle.data(), middle.data() + middle.size(), pid);
-  if (pid_error != std::errc() || pid <= 0 || pid_end == middle.data() + middle.size() ||
-      *pid_end != '.') {
+  const size_t dot = middle.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::optional<int64_t> pid = ParseDecimalInteger(middle.substr(0, dot));
+  const std::optional<int64_t> attempt = ParseDecimalInteger(middle.substr(dot + 1));
+  if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max() || !attempt || *attempt < 0) {
     return std::nullopt;
   }
-  const char* const end = middle.data() + middle.size();
-  unsigned attempt = 0;
-  const auto [attempt_end, attempt_error] = std::from_chars(pid_end + 1, end, attempt);
-  if (attempt_error != std::errc() || attempt_end != end) return std::nullopt;
-  return pid;
+  return static_cast<pid_t>(*pid);
 }
 
 bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }

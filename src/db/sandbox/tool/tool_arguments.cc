@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+
+#include "platform/ascii_text.h"
 
 namespace kestrel::sandbox_tool {
 
@@ -44,18 +47,11 @@ std::string SecretFrom(const ToolArguments& arguments, const std::string& option
 }
 
 int64_t ObjectIdFrom(const std::string& text) {
-  size_t used = 0;
-  long long value = 0;
-  try {
-    value = std::stoll(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || value < std::numeric_limits<int32_t>::min() ||
-      value > std::numeric_limits<int32_t>::max()) {
+  const std::optional<int64_t> value = ParseDecimalInteger(text);
+  if (!value || *value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max()) {
     throw UsageError("object id must be a whole number: " + text);
   }
-  return value;
+  return *value;
 }
 
 }  // namespace kestrel::sandbox_tool
