@@ -15,6 +15,7 @@ packages=(
   scdoc dpkg-dev binutils
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   time
+  wine wine64
 )
 
 "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build (warnings are errors)
 # with the unit, integration, end-to-end and dialog tests; the Debian package,
-# unpacked and run from a scratch root; the unit and
-# end-to-end tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# a short form of the load and kill script; and the fuzzers for a bounded time. Installs what it needs first.
+# unpacked and run from a scratch root; the Windows build (mingw-w64) with its
+# unit tests and the end-to-end tests under Wine; the unit and end-to-end tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer; a short form of
+# the load and kill script; and the fuzzers for a bounded time. Installs what
+# it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +24,10 @@ python3 tests/stress/load_and_kill.py build/bin --workers 4 --runs 10 --kills 20
 
 echo "== Debian package (Release build, unpacked and run outside the build tree)"
 tests/package/package_test.sh build-package
+
+echo "== Windows build (mingw-w64), tested under Wine"
+scripts/build-windows.sh build-windows
+tests/wine/run-windows-tests.sh build-windows build
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_WERROR=ON \
