@@ -177,11 +177,16 @@ class ScopedLogVariable {
 
  private:
   static void Set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // The C runtime has no setenv; setting empty text removes the variable.
+    _putenv_s(kLogFileVariable, value ? value->c_str() : "");
+#else
     if (value) {
       setenv(kLogFileVariable, value->c_str(), 1);
     } else {
       unsetenv(kLogFileVariable);
     }
+#endif
   }
   std::optional<std::string> saved_;
 };

@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/system_platform.h"
+#include "platform/text_encoding.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_registry.h"
@@ -38,8 +41,15 @@ TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
   EXPECT_EQ(error.description(), "Disk full");
 }
 
-// The manifest every program of the build carries makes its narrow text UTF-8.
-TEST(Win32TextTest, TheProcessCodePageIsUtf8) { EXPECT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8)); }
+// The manifest every program of the build carries makes its narrow text UTF-8,
+// and the start-up reports it so.
+TEST(Win32TextTest, TheProcessCodePageIsUtf8) {
+  EXPECT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
+  const TextEncoding encoding = UseUtf8CharacterType();
+  EXPECT_EQ(encoding.codeset, "UTF-8");
+  EXPECT_EQ(encoding.locale.rfind("ANSI code page 65001", 0), 0u) << encoding.locale;
+  EXPECT_EQ(encoding.replaced, "");
+}
 
 TEST(Win32TextTest, ConvertsBetweenUtf8AndUtf16) {
   const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
@@ -113,6 +123,22 @@ TEST_F(WindowsFileSystemTest, StagedFilesAreCommittedReplacedAndReadBack) {
   EXPECT_FALSE(files_.Exists(path));
 }
 
+// Before a run stages its response, the staged files of ended runs are
+// removed; one that a running process holds stays, and the new one gets a
+// name of its own beside it.
+TEST_F(WindowsFileSystemTest, StagingRemovesWhatEndedRunsLeft) {
+  WriteWhole(Utf8Path(".kb.4294967290.0.tmp"), "left by a run that ended");
+  auto held = files_.CreateStaged(Utf8Path("held.out"));
+  held->Append("still being written");
+  WriteWhole(Utf8Path("req42.out"), "done\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / ".kb.4294967290.0.tmp"));
+  EXPECT_TRUE(fs::exists(dir_ / "req42.out"));
+  EXPECT_EQ(EntryCount(), 2u);  // the response and the held staged file
+  held->Commit();
+  EXPECT_TRUE(fs::exists(dir_ / "held.out"));
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
 TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
   const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.in";
   WriteWhole(Utf8Path(name), "text");
@@ -126,6 +152,33 @@ TEST_F(WindowsFileSystemTest, AppendsCreateAndExtendTheFile) {
   const std::string log = Utf8Path("Kestrelbatch.log");
   files_.Append(log, "one\r\n");
   files_.Append(log, "two\r\n");
+  auto read = files_.OpenForReading(log);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
+}
+
+// Another process's lock on the log: held for longer than the wait, the line
+// is refused as "permission denied" and nothing of it is written; released
+// during the wait, the line goes in.
+TEST_F(WindowsFileSystemTest, AppendWaitsForAHeldLockABoundedTime) {
+  const std::string log = Utf8Path("Kestrelbatch.log");
+  files_.Append(log, "one\r\n");
+  auto holder = std::make_unique<FileHandle>(
+      ::CreateFileW(WideFromUtf8(log).c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder->valid());
+  OVERLAPPED whole_file{};
+  ASSERT_TRUE(::LockFileEx(holder->get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           MAXDWORD, MAXDWORD, &whole_file));
+  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "refused\r\n"); }), kPermissionDenied);
+
+  std::thread release([&holder] {
+    ::Sleep(200);
+    holder.reset();  // closing the handle releases its lock
+  });
+  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "two\r\n"); }), 0);
+  release.join();
   auto read = files_.OpenForReading(log);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
@@ -151,7 +204,12 @@ TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
 // device answers "disk full" as on POSIX.
 TEST_F(WindowsFileSystemTest, AppendToADeviceWritesWithoutTheLock) {
   const std::string full_device = "Z:\\dev\\full";  // Wine's view of the host's /dev/full
-  if (!files_.Exists(full_device)) GTEST_SKIP() << "no full device to write to (it is Wine's)";
+  // Wine gives a device no attributes, so only opening it tells it is there.
+  if (!FileHandle(::CreateFileW(WideFromUtf8(full_device).c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr))
+           .valid()) {
+    GTEST_SKIP() << "no full device to write to (it is Wine's)";
+  }
   EXPECT_EQ(ErrorOf([&] { files_.Append(full_device, "line\r\n"); }), kDiskFull);
   const std::string null_device = "Z:\\dev\\null";
   EXPECT_EQ(ErrorOf([&] { files_.Append(null_device, "line\r\n"); }), 0);
