@@ -19,6 +19,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// `text` as a regular expression that matches it literally.
+std::string RegexText(const std::string& text) {
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, kSpecial, R"(\$&)");
+}
+
 const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
 constexpr char kAnswered[] = "REQUEST_RETURN_CODE|1|1|0";
 
@@ -36,14 +42,16 @@ TEST_F(FrontDoorTest, TwoArgumentsReadADirectoryWhoseNameHoldsASpace) {
   WriteCrLfFile(spaced + "/req42.in", kEnumRequest);
   WriteCrLfFile(decoy + "/req42.in", ProblemRequest("REQUEST_DELETE", "0001", "1"));
 
-  // With and without the trailing separator, with outer spaces around each.
-  for (const std::string& dir_argument : {spaced, spaced + "/", "  " + spaced + " "}) {
+  // With and without the trailing separator, with outer spaces around each
+  // (in the program's own path form: the launcher converts no padded path).
+  const std::string native = NativePath(spaced);
+  for (const std::string& dir_argument : {native, NativePath(spaced + "/"), "  " + native + " "}) {
     fs::remove(spaced + "/req42.out");
     EXPECT_EQ(install.Run({" req42 ", dir_argument}).exit_code, 0);
     ASSERT_TRUE(fs::exists(spaced + "/req42.out")) << dir_argument;
     EXPECT_THAT(ReadFileText(spaced + "/req42.out"), HasSubstr(kAnswered));
     EXPECT_THAT(install.LogMessages(),
-                Contains("ReadInputFile() called. File name := " + spaced + "/req42.in"));
+                Contains("ReadInputFile() called. File name := " + NativePath(spaced + "/req42.in")));
   }
   EXPECT_FALSE(fs::exists(decoy + "/req42.out"));
 }
@@ -122,10 +130,16 @@ TEST(FrontDoorOptionTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     std::string option;
     std::string expected;  // a regular expression over the whole output
   };
+  // The settings are the registry key on Windows, the file beside the program elsewhere.
+  const std::string settings =
+      TestingWindowsBuild()
+          ? R"(HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB)"
+          : install.bin() + "/Kestrelbatch.reg";
+  const std::string log = NativePath(install.bin() + "/Kestrelbatch.log");
   const Case cases[] = {
       {"--version", R"(Kestrelbatch \d+\.\d+\.\d+\n)"},
-      {"--help", R"(Usage: Kestrelbatch NAME DIRECTORY\n[\s\S]*)" + install.bin() +
-                     R"(/Kestrelbatch\.reg\n[\s\S]*)" + install.bin() + R"(/Kestrelbatch\.log\n[\s\S]*)"},
+      {"--help", R"(Usage: Kestrelbatch NAME DIRECTORY\n[\s\S]*)" + RegexText(settings) +
+                     R"(\n[\s\S]*)" + RegexText(log) + R"(\n[\s\S]*)"},
   };
   for (const Case& c : cases) {
     for (const auto& run : {install.Run({c.option}), install.RunWithOnly({c.option})}) {

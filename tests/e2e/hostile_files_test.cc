@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "support/batch_run.h"
 #include "support/desk_requests.h"
@@ -94,7 +95,7 @@ TEST_F(HostileFilesTest, LongestNameGetsItsResponse) {
     }
     if (!c.request_readable) {
       EXPECT_THAT(install.LogMessages(),
-                  Contains("ReadInputFile() could not find file. File name := " + RequestPath(name)));
+                  Contains("ReadInputFile() could not find file. File name := " + NativePath(RequestPath(name))));
     }
   }
 }
@@ -120,7 +121,7 @@ TEST_F(HostileFilesTest, RequestPathThatIsNotARegularFileIsNotFound) {
     EXPECT_EQ(install.RunRequest(name).exit_code, 0);
     EXPECT_EQ(install.Response(name), kAllValuesMissing);
     EXPECT_THAT(install.LogMessages(),
-                Contains("ReadInputFile() could not find file. File name := " + RequestPath(name)));
+                Contains("ReadInputFile() could not find file. File name := " + NativePath(RequestPath(name))));
   }
   close(listening);
 }
@@ -159,8 +160,16 @@ TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t holder = fork();
   if (holder == 0) {
-    const int fd = open(install.LogPath().c_str(), O_RDONLY);
-    flock(fd, LOCK_EX);
+    const int fd = open(install.LogPath().c_str(), O_RDWR);
+    if (TestingWindowsBuild()) {
+      // Wine keeps a Windows lock as a POSIX record lock, not a flock.
+      struct flock whole_file {};
+      whole_file.l_type = F_WRLCK;
+      whole_file.l_whence = SEEK_SET;
+      fcntl(fd, F_SETLK, &whole_file);
+    } else {
+      flock(fd, LOCK_EX);
+    }
     (void)!write(ready[1], "x", 1);
     sleep(6);
     _exit(0);
@@ -196,6 +205,7 @@ TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
 // Under a file-size limit the response cannot be written: reported as a full
 // disk (in memory only), and no partial or staged file is left.
 TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "Windows has no per-process file-size limit";
   // The response holds the method twice; the log, once. The limit lies
   // between them, above the stream's buffer.
   const std::string method(40000, 'M');
@@ -213,13 +223,16 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
 }
 
 // A line break in a value that reaches the log cannot start a line of its
-// own; the response is the same as for any name.
+// own; the response is the same as for any name (on Windows, whose file
+// names hold no control characters, there is no such request file to answer).
 TEST_F(HostileFilesTest, LineBreaksInTheRequestNameStayOnTheirLogLine) {
   const std::string name = "a\r\nb\rc\nd";
   install.WriteRequest(name, kUnsupportedRequest);
   EXPECT_EQ(install.RunRequest(name).exit_code, 0);
-  EXPECT_EQ(install.Response(name), kUnsupportedAnswer);
-  const std::string shown = install.requests() + "/a<CR><LF>b<CR>c<LF>d.in";
+  if (!TestingWindowsBuild()) {
+    EXPECT_EQ(install.Response(name), kUnsupportedAnswer);
+  }
+  const std::string shown = NativePath(install.requests() + "/a<CR><LF>b<CR>c<LF>d.in");
   EXPECT_THAT(install.LogMessages(), Contains("ReadInputFile() called. File name := " + shown));
   static const std::regex kLine(R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)? - [^\r\n]*)");
   const std::string log = ReadFileText(install.LogPath());
@@ -231,15 +244,21 @@ TEST_F(HostileFilesTest, LineBreaksInTheRequestNameStayOnTheirLogLine) {
 // that directory; one of a live run is not.
 TEST_F(HostileFilesTest, StagedFilesOfKilledRunsAreRemovedByTheNextRun) {
   const std::string dead = std::to_string(EndedProcess());
-  const std::string live = std::to_string(getpid());
-  for (const std::string& name : {".kb." + dead + ".0.tmp", ".kb." + dead + ".4.tmp", ".kb." + live + ".0.tmp"}) {
+  std::vector<std::string> planted = {".kb." + dead + ".0.tmp", ".kb." + dead + ".4.tmp"};
+  std::set<std::string> kept = {"req42.in", "req42.out"};
+  // A Windows run knows Windows process ids only, which this process has
+  // none of; the Windows half's own tests keep a live run's file there.
+  if (!TestingWindowsBuild()) {
+    planted.push_back(".kb." + std::to_string(getpid()) + ".0.tmp");
+    kept.insert(planted.back());
+  }
+  for (const std::string& name : planted) {
     std::ofstream(install.requests() + "/" + name) << "REQUEST_RETURN_CODE|1|1|0\r\npart";
   }
   install.WriteRequest("req42", kUnsupportedRequest);
   EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
   EXPECT_EQ(install.Response("req42"), kUnsupportedAnswer);
-  EXPECT_EQ(NamesIn(install.requests()),
-            (std::set<std::string>{"req42.in", "req42.out", ".kb." + live + ".0.tmp"}));
+  EXPECT_EQ(NamesIn(install.requests()), kept);
 }
 
 }  // namespace

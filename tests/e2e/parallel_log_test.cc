@@ -48,7 +48,7 @@ TEST(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(line, parts, kLine)) << "torn: " << line;
     // Fold the request name back to the solo run's.
-    ++seen[std::regex_replace(parts[3].str(), std::regex("/w\\d+r\\d+\\.in"), "/solo.in")];
+    ++seen[std::regex_replace(parts[3].str(), std::regex(R"(([/\\])w\d+r\d+\.in)"), "$1solo.in")];
   }
   std::map<std::string, int> expected;
   for (const std::string& message : solo) expected[message] += kWorkers * kRunsEach;

@@ -43,6 +43,13 @@ std::string WithoutCarriageReturns(std::string text) {
   return out;
 }
 
+// The script that runs a Windows program under Wine.
+std::string WineLauncher() {
+  const char* launcher = std::getenv("KESTREL_E2E_WINE_RUN");
+  if (launcher == nullptr) throw std::runtime_error("KESTREL_E2E_WINE_RUN is not set");
+  return launcher;
+}
+
 }  // namespace
 
 bool TestingWindowsBuild() { return WindowsBin() != nullptr; }
@@ -78,9 +85,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
   }
   const bool windows_program = !argv_in.empty() && EndsWith(argv_in[0], ".exe");
   if (windows_program) {
-    const char* launcher = std::getenv("KESTREL_E2E_WINE_RUN");
-    if (launcher == nullptr) throw std::runtime_error("KESTREL_E2E_WINE_RUN is not set");
-    argv_strings.push_back(launcher);
+    argv_strings.push_back(WineLauncher());
   }
   argv_strings.insert(argv_strings.end(), argv_in.begin(), argv_in.end());
 
@@ -216,9 +221,19 @@ ProcessResult BatchInstall::RunWithOnly(const std::vector<std::string>& args,
                                         const std::map<std::string, std::string>& only) {
   std::vector<std::string> argv = {"/usr/bin/env", "-i"};
   for (const auto& [k, v] : only) argv.push_back(k + "=" + v);
-  argv.push_back(bin() + "/Kestrelbatch");
+  if (TestingWindowsBuild()) {
+    // Wine itself needs its prefix; the Windows program sees only what Wine
+    // sets for every process, as a service started with no environment does.
+    for (const char* wine : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
+      if (const char* value = std::getenv(wine)) argv.push_back(std::string(wine) + "=" + value);
+    }
+    argv.push_back(WineLauncher());
+  }
+  argv.push_back(bin() + "/" + BatchProgramFileName());
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv);
+  ProcessResult result = RunProcess(argv);
+  if (TestingWindowsBuild()) result.output = WithoutCarriageReturns(std::move(result.output));
+  return result;
 }
 
 ProcessResult BatchInstall::RunRequest(const std::string& name) { return Run({name, requests()}); }

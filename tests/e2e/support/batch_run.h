@@ -61,7 +61,8 @@ class BatchInstall {
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& environment = {});
   // Runs the copy of Kestrelbatch as "env -i" does, the way cron or a service
-  // manager starts it: nothing but `only` in its environment, no locale.
+  // manager starts it: nothing but `only` in its environment, no locale (and,
+  // for the Windows build, the variables Wine needs to find its prefix).
   ProcessResult RunWithOnly(const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& only = {});
   // Runs "Kestrelbatch <name> <requests>".
