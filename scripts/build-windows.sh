@@ -18,23 +18,10 @@ build=$(realpath -m "$1")
 shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-
-packages=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  cmake ninja-build googletest libsqlite3-dev
+"$source_dir/scripts/apt-install.sh" \
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  cmake ninja-build googletest libsqlite3-dev \
   dpkg-dev tcl  # to fetch and prepare SQLite's source
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 
 # The SQLite amalgamation (sqlite3.c, sqlite3.h) of the Linux build's version.
 fetch_sqlite() {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks what the Windows programs import: only system DLLs that every Windows
 # (and Wine) has, so the .exe runs alone without DLLs beside it, and no ANSI
-# ODBC entry point ("SQL...A"), which Wine's odbc32 does not provide.
+# ODBC entry point ("SQL...A"), which Wine's odbc32 does not provide. ODBCCP32,
+# the ODBC installer library beside ODBC32, tells the self-check which
+# drivers are registered; BCRYPT hashes the sandbox desk's passwords.
 #   scripts/check-windows-imports.sh PROGRAM.exe...
 set -euo pipefail
 
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
-allowed='^(ADVAPI32|BCRYPT|KERNEL32|ODBC32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(ADVAPI32|BCRYPT|KERNEL32|ODBC32|ODBCCP32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 status=0
 for exe in "$@"; do
