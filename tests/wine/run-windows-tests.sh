@@ -41,6 +41,10 @@ stop_wine() {
   [ -n "$pids" ] && kill $pids 2>/dev/null || true
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
+  # A Wine process takes SIGTERM as a request to its server: one that had not
+  # acted on it before the server went is killed outright.
+  pids=$(prefix_processes || true)
+  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null || true
 }
 trap stop_wine EXIT
 
