@@ -66,8 +66,27 @@ RunErrorNumber RunErrorNumberForWin32(uint32_t code) {
   }
 }
 
-RunError Win32Error(uint32_t code, const std::string& /*path*/) {
-  return RunError(RunErrorNumberForWin32(code));
+namespace {
+
+// The system's own words for `code` ("Access denied."), without the line end.
+std::string SystemMessage(uint32_t code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Utf8FromWide(std::wstring_view(text, length))
+                                   : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  message.erase(message.find_last_not_of(" \r\n") + 1);
+  return message;
+}
+
+}  // namespace
+
+RunError Win32Error(uint32_t code, const std::string& path) {
+  RunError error(RunErrorNumberForWin32(code));
+  error.set_context(path + ": " + SystemMessage(code));
+  return error;
 }
 
 }  // namespace kestrel

@@ -31,7 +31,8 @@ std::string Utf8FromWide(std::wstring_view text);
 // reads the same as its POSIX counterpart.
 RunErrorNumber RunErrorNumberForWin32(uint32_t code);
 
-// The run-time error for a failed operation on `path` with Win32 error `code`.
+// The run-time error for a failed operation on `path` with Win32 error `code`;
+// its context is the path and the system's message for the code.
 RunError Win32Error(uint32_t code, const std::string& path);
 
 // Closes a file handle when it goes out of scope.

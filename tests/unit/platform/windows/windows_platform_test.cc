@@ -39,6 +39,10 @@ TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
   const RunError error = Win32Error(ERROR_DISK_FULL, "C:\\x.out");
   EXPECT_EQ(error.number(), kDiskFull);
   EXPECT_EQ(error.description(), "Disk full");
+  // The operator's context: the path and the system's words, on one line.
+  EXPECT_EQ(error.context().rfind("C:\\x.out: ", 0), 0u) << error.context();
+  EXPECT_GT(error.context().size(), std::string("C:\\x.out: ").size());
+  EXPECT_EQ(error.context().find_first_of("\r\n"), std::string::npos);
 }
 
 // The manifest every program of the build carries makes its narrow text UTF-8,
