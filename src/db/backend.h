@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/connection_string.h"
@@ -86,5 +87,15 @@ class Backend {
 
 // Opens a back end for a connection string; throws DatabaseFailure.
 using BackendOpener = std::function<std::unique_ptr<Backend>(const ConnectionString&)>;
+
+// The PATH of a server setting of the form "sandbox:PATH" (as written, possibly
+// empty), or nullopt when the setting names a production server. The only
+// place that knows the prefix.
+std::optional<std::string_view> SandboxDeskOf(std::string_view server);
+
+// An opener that sends a server setting of the form "sandbox:PATH" to the
+// sandbox desk, with PATH alone as the connection string's server, and every
+// other one to the production (ODBC) back end as it stands.
+BackendOpener RouteByServer(BackendOpener production, BackendOpener sandbox);
 
 }  // namespace kestrel::db

@@ -83,15 +83,4 @@ void ResponseLines::Fail(const RunError& failure) {
   size_ = 0;
 }
 
-std::vector<std::string> ResponseLines::ToVector() const {
-  std::vector<std::string> lines;
-  const std::string_view bytes = Bytes();
-  for (size_t begin = 0; begin < bytes.size();) {
-    const size_t end = bytes.find("\r\n", begin);
-    lines.emplace_back(bytes.substr(begin, end - begin));
-    begin = end + 2;
-  }
-  return lines;
-}
-
 }  // namespace kestrel

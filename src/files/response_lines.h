@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/run_error.h"
@@ -49,9 +48,6 @@ class ResponseLines {
   // The lines held in memory, each followed by CR LF: every line when no
   // stream was started, else only those not yet written.
   std::string_view Bytes() const { return std::string_view(data_.get(), size_); }
-  // Those lines as a reader of the response file sees them: split at each
-  // CR LF, so a value holding one reads as two lines.
-  std::vector<std::string> ToVector() const;
 
  private:
   enum class Mode { kInMemory, kStreaming, kFailed };

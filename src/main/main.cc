@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "db/backend_router.h"
+#include "db/backend.h"
 #include "db/odbc/driver_registration.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/backend_router.h"
+#include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
 #include "kestrel_version.h"

@@ -267,4 +267,6 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
   }
 }
 
+void StartPosixProcess() { ::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace kestrel

@@ -17,4 +17,10 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
 };
 
+// Sets up the process for the file system's writes: a write past the
+// file-size limit (ulimit -f) fails with EFBIG, reported like a full disk,
+// instead of killing the process with SIGXFSZ and leaving its staged file
+// behind.
+void StartPosixProcess();
+
 }  // namespace kestrel

@@ -9,7 +9,6 @@
 
 #include "platform/file_registry.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/process_start.h"
 #include "platform/posix/registry_file_path.h"
 #include "platform/system_platform.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "db/backend_router.h"
+#include "db/backend.h"
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/sandbox/demo_seed.h"

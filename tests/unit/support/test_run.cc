@@ -24,6 +24,17 @@ std::string TestRun::RequestFileText(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::vector<std::string> TestRun::Output() const {
+  std::vector<std::string> lines;
+  const std::string_view bytes = state.OutputLines.Bytes();
+  for (size_t begin = 0; begin < bytes.size();) {
+    const size_t end = bytes.find("\r\n", begin);
+    lines.emplace_back(bytes.substr(begin, end - begin));
+    begin = end + 2;
+  }
+  return lines;
+}
+
 std::vector<std::string> TestRun::LogMessages() const {
   std::vector<std::string> messages;
   const auto it = files.files.find(kLogPath);

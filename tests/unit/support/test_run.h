@@ -39,7 +39,9 @@ struct TestRun {
 
   // The messages of the log, without their date prefix.
   std::vector<std::string> LogMessages() const;
-  std::vector<std::string> Output() const { return state.OutputLines.ToVector(); }
+  // The response lines held in memory as a reader of the response file sees
+  // them: split at each CR LF, so a value holding one reads as two lines.
+  std::vector<std::string> Output() const;
 
   static constexpr const char* kLogPath = "/apps/Kestrelbatch.log";
 };

@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "files/response_lines.h"
-#include "platform/posix/process_start.h"
 #include "platform/run_error.h"
 
 namespace kestrel {
