@@ -4,13 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "common/scoped_temp_dir.h"
 
 namespace kestrel {
 namespace {
 
 using namespace std::string_literals;
+using testing::ScopedTempDir;
 
 constexpr char kDbKey[] = "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
 constexpr uint32_t kAllAccessOfTheOldCode = 0x3F;
@@ -229,13 +231,6 @@ TEST_F(FileRegistryTest, PredefinedKeysCloseWithoutError) {
 // ReadRegistryFile against real files in a private temporary directory.
 class RegistryFileReadingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrel-registry-" + std::to_string(random()) + std::to_string(random()));
-    ASSERT_TRUE(std::filesystem::create_directory(dir_));
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = dir_ / name;
@@ -243,7 +238,8 @@ class RegistryFileReadingTest : public ::testing::Test {
     return path.string();
   }
 
-  std::filesystem::path dir_;
+  ScopedTempDir scoped_{"kestrel-registry-"};
+  const std::filesystem::path& dir_ = scoped_.path();
 };
 
 TEST_F(RegistryFileReadingTest, ReadsRegularFilesUpToTheCap) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "common/scoped_temp_dir.h"
 #include "db/backend.h"
 #include "db/connection.h"
 #include "db/db_error.h"
@@ -22,25 +22,6 @@ namespace kestrel::db::sandbox::testing {
 inline constexpr char kLogin[] = "kestrel";
 inline constexpr char kLoginPassword[] = "login-secret";
 inline constexpr char kUserPassword[] = "user-secret";
-
-// A scoped temporary folder.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kestrel-sandbox-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Session {
   int32_t handle;
@@ -213,7 +194,7 @@ class SandboxDeskTest : public ::testing::Test {
   }
 
  private:
-  TempDir dir_;
+  kestrel::testing::ScopedTempDir dir_{"kestrel-sandbox-test-"};
   std::unique_ptr<Connection> connection_;
 };
 

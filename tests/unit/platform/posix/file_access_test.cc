@@ -2,18 +2,20 @@
 #include "platform/file_access.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/scoped_temp_dir.h"
+
 namespace kestrel {
 namespace {
 
+using testing::ScopedTempDir;
+
 TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-access-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string dir = pattern;
+  const ScopedTempDir scoped("kestrel-access-");
+  const std::string dir = scoped.path().string();
   std::ofstream(dir + "/plain.reg") << "x";
 
   const FileAccess present = InspectFileAccess(dir + "/plain.reg");
@@ -31,7 +33,6 @@ TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
   EXPECT_FALSE(through_file.writable);
   EXPECT_EQ(through_file.problem, dir + "/plain.reg/inner.reg: Not a directory");
 
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "common/scoped_temp_dir.h"
 #include "files/response_lines.h"
 #include "platform/run_error.h"
 
@@ -26,15 +27,10 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ScopedTempDir;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::set<std::string> Names() const {
     std::set<std::string> names;
@@ -61,7 +57,8 @@ class PosixFileSystemTest : public ::testing::Test {
   }
 
   PosixFileSystem files_;
-  std::string dir_;
+  ScopedTempDir scoped_{"kestrel-files-"};
+  const std::string dir_ = scoped_.path().string() + "/";
 };
 
 // A pid that no process has: a child that has ended and been reaped.
