@@ -45,51 +45,39 @@ std::vector<std::string> Changed(const ChangeHandler& h, const std::string& prob
           Line("REQUEST_PROBLEM_ID", problem_id)};
 }
 
-TEST(RequestProblemUpdateTest, UpdatesWithFourteenParameters) {
-  TicketRun run;
-  run.database.AddAnswer("_ZEMConnect", Session(5));
-  run.database.AddAnswer("_ZEMUpdateRequest", Status(int64_t{0}));
+// Update passes the thirteen ticket inputs and its status output (fourteen
+// parameters); close passes the solution after them (fifteen).
+TEST(RequestProblemChangeTest, PassesTheTicketInputsAndCloseTheSolutionLast) {
+  const std::vector<std::string> ticket_inputs = {
+      "in1 adVarChar input 4 'PRB'",         "in2 adInteger input 4 12",
+      "in3 adInteger input 4 5",             "in4 adVarChar input 20 'P-1001'",
+      "in5 adVarChar input 100 'jdoe'",      "in6 adVarChar input 100 'SAP'",
+      "in7 adVarChar input 100 'Printing'",  "in8 adVarChar input 100 'Toner'",
+      "in9 adVarChar input 100 'Spool'",     "in10 adInteger input 4 3",
+      "in11 adVarChar input 100 'HW01'",     "in12 adVarWChar input 255 '" + kDescription + "'",
+      "in13 adVarChar input 100 'Incident'"};
+  const std::pair<ChangeHandler, std::vector<std::string>> cases[] = {
+      {kUpdate, {"out1 adInteger output 4 (none)"}},
+      {kClose, {"in14 adVarChar input 100 'Replaced toner.'", "out1 adInteger output 4 (none)"}},
+  };
+  for (const auto& [handler, after_inputs] : cases) {
+    SCOPED_TRACE(handler.routine);
+    TicketRun run;
+    run.database.AddAnswer("_ZEMConnect", Session(5));
+    run.database.AddAnswer(handler.procedure, Status(int64_t{0}));
 
-  RequestProblemUpdate(run.state);
+    handler.run(run.state);
 
-  ASSERT_EQ(run.database.calls.size(), 2u);
-  EXPECT_EQ(run.database.calls[0].procedure, "_ZEMConnect");
-  EXPECT_EQ(run.database.calls[1].procedure, "_ZEMUpdateRequest");
-  EXPECT_THAT(ParameterTexts(run.database.calls[1].parameters),
-              ElementsAre("in1 adVarChar input 4 'PRB'", "in2 adInteger input 4 12",
-                          "in3 adInteger input 4 5", "in4 adVarChar input 20 'P-1001'",
-                          "in5 adVarChar input 100 'jdoe'", "in6 adVarChar input 100 'SAP'",
-                          "in7 adVarChar input 100 'Printing'", "in8 adVarChar input 100 'Toner'",
-                          "in9 adVarChar input 100 'Spool'", "in10 adInteger input 4 3",
-                          "in11 adVarChar input 100 'HW01'",
-                          "in12 adVarWChar input 255 '" + kDescription + "'",
-                          "in13 adVarChar input 100 'Incident'", "out1 adInteger output 4 (none)"));
-  EXPECT_THAT(run.Output(), ElementsAreArray(Changed(kUpdate)));
-  // No log line of its own.
-  EXPECT_THAT(run.LogMessages(), ElementsAreArray(ConnectLog(5)));
-}
-
-TEST(RequestProblemCloseTest, ClosesWithFifteenParametersTheSolutionLast) {
-  TicketRun run;
-  run.database.AddAnswer("_ZEMConnect", Session(5));
-  run.database.AddAnswer("_ZEMCloseRequest", Status(int64_t{0}));
-
-  RequestProblemClose(run.state);
-
-  ASSERT_EQ(run.database.calls.size(), 2u);
-  EXPECT_EQ(run.database.calls[1].procedure, "_ZEMCloseRequest");
-  EXPECT_THAT(ParameterTexts(run.database.calls[1].parameters),
-              ElementsAre("in1 adVarChar input 4 'PRB'", "in2 adInteger input 4 12",
-                          "in3 adInteger input 4 5", "in4 adVarChar input 20 'P-1001'",
-                          "in5 adVarChar input 100 'jdoe'", "in6 adVarChar input 100 'SAP'",
-                          "in7 adVarChar input 100 'Printing'", "in8 adVarChar input 100 'Toner'",
-                          "in9 adVarChar input 100 'Spool'", "in10 adInteger input 4 3",
-                          "in11 adVarChar input 100 'HW01'",
-                          "in12 adVarWChar input 255 '" + kDescription + "'",
-                          "in13 adVarChar input 100 'Incident'",
-                          "in14 adVarChar input 100 'Replaced toner.'", "out1 adInteger output 4 (none)"));
-  EXPECT_THAT(run.Output(), ElementsAreArray(Changed(kClose)));
-  EXPECT_THAT(run.LogMessages(), ElementsAreArray(ConnectLog(5)));
+    ASSERT_EQ(run.database.calls.size(), 2u);
+    EXPECT_EQ(run.database.calls[0].procedure, "_ZEMConnect");
+    EXPECT_EQ(run.database.calls[1].procedure, handler.procedure);
+    std::vector<std::string> expected = ticket_inputs;
+    expected.insert(expected.end(), after_inputs.begin(), after_inputs.end());
+    EXPECT_THAT(ParameterTexts(run.database.calls[1].parameters), ElementsAreArray(expected));
+    EXPECT_THAT(run.Output(), ElementsAreArray(Changed(handler)));
+    // No log line of their own.
+    EXPECT_THAT(run.LogMessages(), ElementsAreArray(ConnectLog(5)));
+  }
 }
 
 TEST(RequestProblemCloseTest, AnAbsentSolutionIsPassedAsEmptyText) {
