@@ -87,21 +87,18 @@ std::vector<std::string> RequestLines(const std::string& method,
 
 // A JSON value as short text: null, "text" or a number.
 std::string Describe(const JsonValue& value) {
-  if (value.IsNull()) return "null";
-  try {
-    return "\"" + value.String() + "\"";
-  } catch (const std::bad_variant_access&) {
-    const double n = value.Number();
-    return n == std::floor(n) ? std::to_string(static_cast<long long>(n)) : std::to_string(n);
-  }
+  if (value.is_null()) return "null";
+  if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+  const double n = value.get<double>();
+  return n == std::floor(n) ? std::to_string(static_cast<long long>(n)) : std::to_string(n);
 }
 
 // Each parameter of an RPC as the server received it: "type(size) in|out value".
 std::vector<std::string> Signature(const JsonValue& rpc) {
   std::vector<std::string> parameters;
-  for (const JsonValue& p : rpc["parameters"].Items()) {
-    parameters.push_back(p["type"].String() + "(" + Describe(p["size"]) + ") " +
-                         (p["output"].Bool() ? "out " : "in ") + Describe(p["value"]));
+  for (const JsonValue& p : rpc.at("parameters")) {
+    parameters.push_back(p.at("type").get<std::string>() + "(" + Describe(p.at("size")) + ") " +
+                         (p.at("output").get<bool>() ? "out " : "in ") + Describe(p.at("value")));
   }
   return parameters;
 }
@@ -149,14 +146,14 @@ class BatchOverOdbcTest : public ::testing::Test {
   std::vector<JsonValue> Rpcs() const {
     std::vector<JsonValue> rpcs;
     for (const JsonValue& event : peer_->Events()) {
-      if (event["event"].String() == "rpc") rpcs.push_back(event);
+      if (event.at("event").get<std::string>() == "rpc") rpcs.push_back(event);
     }
     return rpcs;
   }
 
   std::vector<std::string> RpcNames() const {
     std::vector<std::string> names;
-    for (const JsonValue& rpc : Rpcs()) names.push_back(rpc["procedure"].String());
+    for (const JsonValue& rpc : Rpcs()) names.push_back(rpc.at("procedure").get<std::string>());
     return names;
   }
 
@@ -187,9 +184,9 @@ TEST_F(BatchOverOdbcTest, UnsupportedMethodIsAnsweredAfterConnectingWithoutAnyCa
                                   peer_->server()));
   const std::vector<JsonValue> events = peer_->Events();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front()["event"].String(), "login");
-  EXPECT_EQ(events.front()["user"].String(), kPeerUser);
-  EXPECT_TRUE(events.front()["accepted"].Bool());
+  EXPECT_EQ(events.front().at("event").get<std::string>(), "login");
+  EXPECT_EQ(events.front().at("user").get<std::string>(), kPeerUser);
+  EXPECT_TRUE(events.front().at("accepted").get<bool>());
   EXPECT_TRUE(RpcNames().empty());
   ExpectNoSecretsWritten();
 }

@@ -26,10 +26,10 @@ TEST_F(OdbcLoginTest, AcceptedLoginReachesTheServerWithItsSettings) {
   const std::vector<JsonValue> events = peer().Events();
   ASSERT_FALSE(events.empty());
   const JsonValue& login = events.front();
-  EXPECT_EQ(login["event"].String(), "login");
-  EXPECT_EQ(login["user"].String(), "kestrel");
-  EXPECT_TRUE(login["accepted"].Bool());  // the quoted password arrived whole
-  EXPECT_EQ(login["database"].String(), "Object");
+  EXPECT_EQ(login.at("event").get<std::string>(), "login");
+  EXPECT_EQ(login.at("user").get<std::string>(), "kestrel");
+  EXPECT_TRUE(login.at("accepted").get<bool>());  // the quoted password arrived whole
+  EXPECT_EQ(login.at("database").get<std::string>(), "Object");
 }
 
 TEST_F(OdbcLoginTest, RefusedLoginFillsTheErrorCollection) {
@@ -59,7 +59,7 @@ TEST_F(OdbcLoginTest, RefusedLoginFillsTheErrorCollection) {
 
   const std::vector<JsonValue> events = peer().Events();
   ASSERT_FALSE(events.empty());
-  EXPECT_FALSE(events.front()["accepted"].Bool());
+  EXPECT_FALSE(events.front().at("accepted").get<bool>());
 }
 
 // The driver manager and FreeTDS end a brace-quoted value at the first "};"

@@ -126,18 +126,18 @@ TEST_F(OdbcProcedureCallTest, ServerReceivesParametersInOrderWithTypesSizesAndVa
                                {"varchar", 100, false}, {"nvarchar", 255, false},
                                {"varchar", 20, true},   {"varchar", 50, true},
                                {"int", 4, true}};
-  const auto& parameters = rpc["parameters"].Items();
+  const auto& parameters = rpc.at("parameters");
   ASSERT_EQ(parameters.size(), std::size(expected));
   for (size_t i = 0; i < parameters.size(); ++i) {
     SCOPED_TRACE("parameter " + std::to_string(i + 1));
-    EXPECT_EQ(parameters[i]["type"].String(), expected[i].type);
-    EXPECT_EQ(parameters[i]["size"].Number(), expected[i].size);
-    EXPECT_EQ(parameters[i]["output"].Bool(), expected[i].output);
+    EXPECT_EQ(parameters.at(i).at("type").get<std::string>(), expected[i].type);
+    EXPECT_EQ(parameters.at(i).at("size").get<double>(), expected[i].size);
+    EXPECT_EQ(parameters.at(i).at("output").get<bool>(), expected[i].output);
   }
-  EXPECT_EQ(parameters[0]["value"].String(), "PROB");
-  EXPECT_EQ(parameters[1]["value"].Number(), -12345);
-  EXPECT_EQ(parameters[2]["value"].String(), "");
-  EXPECT_EQ(parameters[3]["value"].String(), "wide");
+  EXPECT_EQ(parameters.at(0).at("value").get<std::string>(), "PROB");
+  EXPECT_EQ(parameters.at(1).at("value").get<double>(), -12345);
+  EXPECT_EQ(parameters.at(2).at("value").get<std::string>(), "");
+  EXPECT_EQ(parameters.at(3).at("value").get<std::string>(), "wide");
 }
 
 TEST_F(OdbcProcedureCallTest, NonAsciiTextArrivesIntact) {
@@ -150,10 +150,10 @@ TEST_F(OdbcProcedureCallTest, NonAsciiTextArrivesIntact) {
   call.Execute();
 
   const JsonValue rpc = OnlyCall("_ZEMCreateRequest");
-  const auto& parameters = rpc["parameters"].Items();
+  const auto& parameters = rpc.at("parameters");
   ASSERT_EQ(parameters.size(), 5u);
-  EXPECT_EQ(parameters[2]["value"].String(), "Caf\xC3\xA9 cr\xC3\xA8me");
-  EXPECT_EQ(parameters[3]["value"].String(), kWideText);
+  EXPECT_EQ(parameters.at(2).at("value").get<std::string>(), "Caf\xC3\xA9 cr\xC3\xA8me");
+  EXPECT_EQ(parameters.at(3).at("value").get<std::string>(), kWideText);
 }
 
 TEST_F(OdbcProcedureCallTest, RowsInOrderAndOutputValueBothVisible) {

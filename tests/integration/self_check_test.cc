@@ -51,7 +51,9 @@ class SelfCheckTest : public ::testing::Test {
   // The RPCs the peer received: --check never calls a procedure.
   size_t RpcCount() const {
     size_t count = 0;
-    for (const JsonValue& event : peer_->Events()) count += event["event"].String() == "rpc";
+    for (const JsonValue& event : peer_->Events()) {
+      count += event.at("event").get<std::string>() == "rpc";
+    }
     return count;
   }
 
@@ -78,8 +80,8 @@ TEST_F(SelfCheckTest, AllGoodOverOdbcLogsInOnceAndSaysARequestCouldRun) {
                     HasSubstr("ok    logged in as kestrel in "), HasSubstr("\nA request could run.\n")));
   EXPECT_THAT(result.output, AllOf(Not(HasSubstr("FAIL")), Not(HasSubstr("WARN"))));
   ASSERT_FALSE(peer_->Events().empty());
-  EXPECT_TRUE(peer_->Events().front()["accepted"].Bool());
-  EXPECT_EQ(peer_->Events().front()["database"].String(), "Object");
+  EXPECT_TRUE(peer_->Events().front().at("accepted").get<bool>());
+  EXPECT_EQ(peer_->Events().front().at("database").get<std::string>(), "Object");
   EXPECT_EQ(RpcCount(), 0u);
 }
 

@@ -81,7 +81,7 @@ std::vector<JsonValue> TdsPeer::Events() const {
   std::ifstream in(log_path_);
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty()) events.push_back(JsonValue::Parse(line));
+    if (!line.empty()) events.push_back(JsonValue::parse(line));
   }
   return events;
 }
@@ -89,7 +89,8 @@ std::vector<JsonValue> TdsPeer::Events() const {
 std::vector<JsonValue> TdsPeer::Calls(const std::string& procedure) const {
   std::vector<JsonValue> calls;
   for (const JsonValue& event : Events()) {
-    if (event["event"].String() == "rpc" && event["procedure"].String() == procedure) {
+    if (event.at("event").get<std::string>() == "rpc" &&
+        event.at("procedure").get<std::string>() == procedure) {
       calls.push_back(event);
     }
   }

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/json_value.h"
+#include <nlohmann/json.hpp>
 
 namespace kestrel::testing {
+
+// One event of the peer's log (a JSON object per line).
+using JsonValue = nlohmann::json;
 
 // The project's TDS test server (tests/peers/tds_test_server.py) running as a
 // child process on a free 127.0.0.1 port, answering from a JSON scenario.
