@@ -46,17 +46,26 @@ wall_us() {
   echo $((10#${end/./} - 10#${start/./}))
 }
 
-# time_interleaved RUNS: times the commands in the arrays `reference` and
-# `kestrel` alternately, after one untimed round of each that warms the
-# caches; fills the arrays reference_us and kestrel_us with their wall times.
+# time_interleaved RUNS [ARRAY...]: times the commands held in the named
+# arrays (default: reference and kestrel) one after the other, RUNS rounds,
+# after one untimed round that warms the caches; fills ARRAY_us with each
+# command's wall times. A command may be a shell function.
 time_interleaved() {
-  local runs=$1 i
-  wall_us "${reference[@]}" >/dev/null
-  wall_us "${kestrel[@]}" >/dev/null
-  reference_us=() kestrel_us=()
+  local runs=$1 i name
+  shift
+  (($#)) || set -- reference kestrel
+  for name in "$@"; do
+    local -n command=$name
+    wall_us "${command[@]}" >/dev/null
+    unset -n command
+    declare -ga "${name}_us=()"
+  done
   for ((i = 0; i < runs; i++)); do
-    reference_us+=("$(wall_us "${reference[@]}")")
-    kestrel_us+=("$(wall_us "${kestrel[@]}")")
+    for name in "$@"; do
+      local -n command=$name times=${name}_us
+      times+=("$(wall_us "${command[@]}")")
+      unset -n command times
+    done
   done
 }
 
