@@ -9,12 +9,12 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 
 #include "login/scramble_key.h"
 #include "login/scramble_password.h"
-#include "login/twips.h"
 
 namespace kestrel::login {
 namespace {
@@ -49,6 +49,12 @@ constexpr std::array<TwipsRect, 3> kLabels{{
 }};
 
 }  // namespace
+
+int TwipsToPixels(int twips, double logical_dpi) {
+  constexpr double kTwipsPerInch = 1440.0;
+  if (!(logical_dpi > 0.0) || !std::isfinite(logical_dpi)) logical_dpi = 96.0;
+  return static_cast<int>(std::lround(twips * logical_dpi / kTwipsPerInch));
+}
 
 void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                     QMessageBox::Icon icon) {

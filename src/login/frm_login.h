@@ -26,6 +26,13 @@ inline constexpr char kServerNameKey[] = "NARVServerName";
 inline constexpr char kUserIdKey[] = "NARVUserId";
 inline constexpr char kPasswordKey[] = "NARVPassword";
 
+// Converts a length in twips (1440 to the inch, the unit the dialog's layout
+// is written in) to device-independent pixels for a screen of `logical_dpi`
+// dots per inch, rounded to the nearest pixel (halves away from zero). At 96
+// DPI this is 15 twips per pixel. A non-positive or non-finite `logical_dpi`
+// is taken as 96.
+int TwipsToPixels(int twips, double logical_dpi);
+
 // Shows a modal message box with one OK button and returns when it is closed.
 // Injectable so tests can record messages instead of blocking.
 using MessageBoxFunction = std::function<void(QWidget* parent, const QString& title,
