@@ -205,27 +205,79 @@ class FrmLoginTest : public QObject {
     }
   }
 
-  void geometryIsTwipsAtLogicalDpi() {
+  // What the user sees in pixels, by the screen's logical DPI: the window and
+  // a few controls (the server box at the top, the user-name label at the
+  // left, Cancel at the bottom right). The layout follows the screen's DPI,
+  // so at 144 DPI everything is half as large again as at 96.
+  void pixelSizesFollowTheScreenDpi() {
+    struct Expected {
+      double dpi;
+      QSize window;
+      QRect server_box, user_label, cancel;
+    };
+    const Expected table[] = {
+        {96.0, QSize(250, 134), QRect(87, 8, 155, 23), QRect(7, 38, 72, 18), QRect(164, 100, 76, 26)},
+        {144.0, QSize(375, 201), QRect(131, 12, 233, 35), QRect(11, 57, 108, 27), QRect(246, 150, 114, 39)},
+    };
     Harness h;
     FrmLogin& d = *h.dialog;
     const double dpi = d.screen()->logicalDotsPerInch();
-    const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
-    const auto rect = [&px](int l, int t, int w, int hgt) { return QRect(px(l), px(t), px(w), px(hgt)); };
-    QCOMPARE(d.size(), QSize(px(3750), px(2010)));
-    QCOMPARE(d.minimumSize(), d.maximumSize());  // fixed border
-    QCOMPARE(d.txtServerName->geometry(), rect(1305, 120, 2325, 345));
-    QCOMPARE(d.txtUserName->geometry(), rect(1290, 570, 2325, 345));
-    QCOMPARE(d.txtPassword->geometry(), rect(1290, 1020, 2325, 345));
-    QCOMPARE(d.lblLabels[0]->geometry(), rect(105, 570, 1080, 270));
-    QCOMPARE(d.lblLabels[1]->geometry(), rect(120, 1020, 1080, 270));
-    QCOMPARE(d.lblLabels[2]->geometry(), rect(120, 135, 1080, 270));
-    QCOMPARE(d.cmdOK->geometry(), rect(1140, 1500, 1140, 390));
-    QCOMPARE(d.cmdCancel->geometry(), rect(2460, 1500, 1140, 390));
-    if (qFuzzyCompare(dpi, 96.0)) QCOMPARE(d.size(), QSize(250, 134));
-    // Centred on the screen's available area.
+    const Expected* expected = nullptr;
+    for (const Expected& row : table) {
+      if (qFuzzyCompare(row.dpi, dpi)) expected = &row;
+    }
+    if (expected == nullptr) QFAIL(qPrintable(QStringLiteral("no pixel sizes known for %1 DPI").arg(dpi)));
+    QCOMPARE(d.size(), expected->window);
+    QCOMPARE(d.txtServerName->geometry(), expected->server_box);
+    QCOMPARE(d.lblLabels[0]->geometry(), expected->user_label);
+    QCOMPARE(d.cmdCancel->geometry(), expected->cancel);
+  }
+
+  // The form reads as a form at any DPI: a fixed window centred on the
+  // screen, every control inside it and none over another, each label on the
+  // row of its box and left of it, the boxes server, user, password from the
+  // top, OK left of Cancel on one row below them, every caption whole.
+  void controlsSitInRowsInsideTheWindow() {
+    Harness h;
+    FrmLogin& d = *h.dialog;
+    QCOMPARE(d.minimumSize(), d.size());  // fixed border
+    QCOMPARE(d.maximumSize(), d.size());
     const QPoint centre = d.screen()->availableGeometry().center();
     QVERIFY(qAbs(d.geometry().center().x() - centre.x()) <= 1);
     QVERIFY(qAbs(d.geometry().center().y() - centre.y()) <= 1);
+
+    const std::vector<QWidget*> controls{d.txtServerName, d.txtUserName, d.txtPassword, d.cmdOK, d.cmdCancel,
+                                         d.lblLabels[0],  d.lblLabels[1], d.lblLabels[2]};
+    const QRect client(QPoint(0, 0), d.size());
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const QRect r = controls[i]->geometry();
+      QVERIFY2(!r.isEmpty() && client.contains(r), qPrintable(controls[i]->objectName()));
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        QVERIFY2(!r.intersects(controls[j]->geometry()),
+                 qPrintable(controls[i]->objectName() + QStringLiteral(" over ") + controls[j]->objectName()));
+      }
+    }
+
+    for (QLabel* label : d.lblLabels) {
+      const QRect box = label->buddy()->geometry();
+      const QRect r = label->geometry();
+      QVERIFY2(r.right() < box.left(), qPrintable(label->text()));
+      QVERIFY2(box.top() <= r.center().y() && r.center().y() <= box.bottom(), qPrintable(label->text()));
+      const QString caption = label->text().remove(QLatin1Char('&'));
+      QVERIFY2(label->fontMetrics().horizontalAdvance(caption) <= r.width(), qPrintable(caption));
+    }
+
+    const QRect server = d.txtServerName->geometry();
+    const QRect user = d.txtUserName->geometry();
+    const QRect password = d.txtPassword->geometry();
+    QVERIFY(server.top() < user.top());
+    QVERIFY(user.top() < password.top());
+    const QRect ok = d.cmdOK->geometry();
+    const QRect cancel = d.cmdCancel->geometry();
+    QVERIFY(ok.top() > password.bottom());
+    QCOMPARE(ok.top(), cancel.top());
+    QCOMPARE(ok.size(), cancel.size());
+    QVERIFY(ok.right() < cancel.left());
   }
 
   void twipsToPixels_data() {
