@@ -14,6 +14,7 @@ packages=(
   python3
   scdoc dpkg-dev binutils
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
+  fonts-dejavu-core
   time
   wine wine64
 )
