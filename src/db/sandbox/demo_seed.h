@@ -18,7 +18,8 @@ struct DemoCredentials {
 // Fills an empty desk with the demonstration data described in
 // docs/sandbox-desk.md: one database login, desk users, enumerations,
 // not-supported codes, customers and objects, configuration groups, SCIM
-// items and two tickets. Runs in one transaction.
+// items and two tickets (demo_seed.sql, with the login and users added in
+// code). Runs in one transaction.
 void SeedDemonstrationData(DeskFile& desk, const DemoCredentials& credentials);
 
 }  // namespace kestrel::db::sandbox
