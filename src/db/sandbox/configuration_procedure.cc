@@ -12,7 +12,7 @@ std::vector<ResultSet> GetSystemConfiguration(DeskFile& desk, ProcedureCall& cal
                     "SELECT group_name AS GroupName, position AS Position, name AS Name, "
                     "value AS Value, description AS Description FROM configuration "
                     "WHERE group_name = ?1 ORDER BY position");
-  entries.Bind(1, call.Text(2));
+  entries.Bind(1, call.Text("@in3"));
   return OneResultSet(ReadResultSet(entries));
 }
 

@@ -12,7 +12,7 @@ std::vector<ResultSet> GetEnumerations(DeskFile& desk, ProcedureCall& call) {
                    "SELECT enumeration AS Enumeration, value AS Value, description AS Description "
                    "FROM enumerations ORDER BY enumeration, sort_order, value");
   std::vector<ResultSet> sets = OneResultSet(ReadResultSet(values));
-  call.SetOutput(2, int64_t{0});
+  call.SetOutput("@out1", int64_t{0});
   return sets;
 }
 
@@ -20,7 +20,7 @@ std::vector<ResultSet> GetNotSupportedValues(DeskFile& desk, ProcedureCall& call
   Statement values(desk,
                    "SELECT enumeration AS Enumeration, value AS Value, reason AS Reason "
                    "FROM not_supported_values WHERE enumeration = ?1 ORDER BY value");
-  values.Bind(1, call.Text(2));
+  values.Bind(1, call.Text("@in3"));
   return OneResultSet(ReadResultSet(values));
 }
 

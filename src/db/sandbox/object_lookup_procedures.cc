@@ -7,10 +7,11 @@ namespace kestrel::db::sandbox {
 
 namespace {
 
-// Binds the object's cid and id to ?1 and ?2; a NULL id matches nothing.
+// Binds the object's cid (@in1) and id (@in2) to ?1 and ?2; a NULL id
+// matches nothing.
 void BindObject(Statement& statement, const ProcedureCall& call) {
-  statement.Bind(1, call.Text(0));
-  if (const auto id = call.Integer(1)) {
+  statement.Bind(1, call.Text("@in1"));
+  if (const auto id = call.Integer("@in2")) {
     statement.Bind(2, *id);
   } else {
     statement.BindNull(2);
@@ -32,7 +33,7 @@ std::vector<ResultSet> GetCustomerId(DeskFile& desk, ProcedureCall& call) {
   BindObject(object, call);
   std::vector<std::string> names = ColumnNames(object);
   std::vector<std::vector<DbValue>> rows = ReadRows(object);
-  call.SetOutput(2, rows.empty() ? DbValue(std::string()) : rows.front()[3]);
+  call.SetOutput("@out1", rows.empty() ? DbValue(std::string()) : rows.front()[3]);
   return OneResultSet(BufferedResultSet(std::move(names), std::move(rows)));
 }
 
@@ -40,7 +41,7 @@ std::vector<ResultSet> GetObjectPath(DeskFile& desk, ProcedureCall& call) {
   Statement path(desk,
                  "SELECT object_path FROM objects WHERE object_cid = ?1 AND object_id = ?2");
   BindObject(path, call);
-  call.SetOutput(2, FirstValueOrEmpty(path));
+  call.SetOutput("@out1", FirstValueOrEmpty(path));
   return {};
 }
 
@@ -49,8 +50,8 @@ std::vector<ResultSet> GetScimItem(DeskFile& desk, ProcedureCall& call) {
                  "SELECT value FROM scim_items WHERE object_cid = ?1 AND object_id = ?2 "
                  "AND item = ?3");
   BindObject(item, call);
-  item.Bind(3, call.Text(2));
-  call.SetOutput(3, FirstValueOrEmpty(item));
+  item.Bind(3, call.Text("@in3"));
+  call.SetOutput("@out1", FirstValueOrEmpty(item));
   return {};
 }
 

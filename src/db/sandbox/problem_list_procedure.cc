@@ -25,13 +25,15 @@ constexpr char kListSql[] =
     "ORDER BY ticket_no";
 
 std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
-  const auto handle = call.Integer(2);
+  const auto handle = call.Integer("@in3");
   if (!IsLiveSession(desk, handle)) {
     ThrowProcedureError("Invalid API handle " + (handle ? std::to_string(*handle) : "NULL") +
                         ": no live session.");
   }
   auto list = std::make_unique<Statement>(desk, kListSql);
-  for (int i = 0; i < 6; ++i) list->Bind(i + 1, call.Text(static_cast<size_t>(3 + i)));
+  // The search values: problem id, system, component, item, module, problem code.
+  list->Bind(1, call.Text("@in4")).Bind(2, call.Text("@in5")).Bind(3, call.Text("@in6"));
+  list->Bind(4, call.Text("@in7")).Bind(5, call.Text("@in8")).Bind(6, call.Text("@in9"));
   // Streamed: a search may find every ticket of the desk. DateEntered,
   // DateUpdated and DateClosed are date-times.
   return OneResultSet(StreamResultSet(std::move(list), {8, 9, 14}));

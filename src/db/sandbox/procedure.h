@@ -26,23 +26,32 @@ struct DeclaredParameter {
 };
 
 // One call of a desk procedure, its arguments already checked and converted to
-// the declared types: each is int64_t, std::string or DbNull, by position.
+// the declared types: each is int64_t, std::string or DbNull. A body names
+// each parameter as the procedure declares it ("@in3", "@out1"); a name the
+// procedure does not declare (or an input named as an output) is a mistake in
+// the body and throws std::logic_error, never a silent no-op.
 class ProcedureCall {
  public:
-  explicit ProcedureCall(std::vector<DbValue> arguments)
-      : arguments_(std::move(arguments)), outputs_(arguments_.size(), DbNull{}) {}
+  // `declared` is the procedure's parameter list, which outlives the call;
+  // `arguments` holds one value per declared parameter, in its order.
+  ProcedureCall(const std::vector<DeclaredParameter>& declared, std::vector<DbValue> arguments)
+      : declared_(declared), arguments_(std::move(arguments)), outputs_(arguments_.size(), DbNull{}) {}
 
-  bool IsNull(size_t index) const { return db::IsNull(arguments_.at(index)); }
   // An int argument; nullopt for NULL.
-  std::optional<int64_t> Integer(size_t index) const;
+  std::optional<int64_t> Integer(std::string_view name) const;
   // A text argument; NULL reads as the empty text.
-  std::string Text(size_t index) const;
+  std::string Text(std::string_view name) const;
 
-  // Sets the OUTPUT parameter at `index`; an output never set returns NULL.
-  void SetOutput(size_t index, DbValue value) { outputs_.at(index) = std::move(value); }
-  const DbValue& Output(size_t index) const { return outputs_.at(index); }
+  // Sets the OUTPUT parameter `name`; an output never set returns NULL.
+  void SetOutput(std::string_view name, DbValue value);
+  // The output of the parameter at `position`: the caller's parameters meet
+  // the declared ones by position, as SQL Server matches a call's arguments.
+  const DbValue& OutputAt(size_t position) const { return outputs_.at(position); }
 
  private:
+  size_t PositionOf(std::string_view name) const;
+
+  const std::vector<DeclaredParameter>& declared_;
   std::vector<DbValue> arguments_;
   std::vector<DbValue> outputs_;
 };

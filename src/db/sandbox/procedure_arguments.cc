@@ -113,14 +113,14 @@ ProcedureCall BindArguments(const ProcedureDefinition& procedure,
   if (supplied.size() < declared.size()) {
     ThrowMissingParameter(procedure.name, declared[supplied.size()].name);
   }
-  return ProcedureCall(std::move(arguments));
+  return ProcedureCall(declared, std::move(arguments));
 }
 
 void ReturnOutputs(const ProcedureCall& call, std::vector<Parameter>& supplied) {
   for (size_t i = 0; i < supplied.size(); ++i) {
     Parameter& p = supplied[i];
     if (p.direction != Direction::kOutput) continue;
-    const DbValue& value = call.Output(i);
+    const DbValue& value = call.OutputAt(i);
     p.value = p.type == DataType::kInteger ? ToInt(value, "varchar") : ToText(value);
   }
 }

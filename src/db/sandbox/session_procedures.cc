@@ -11,24 +11,25 @@ namespace {
 constexpr char kSessionsTable[] = "Object.dbo.Sessions";
 
 int64_t RequireObjectId(const ProcedureCall& call) {
-  const auto id = call.Integer(1);
+  const auto id = call.Integer("@in2");
   if (!id) ThrowNullNotAllowed("object_id", kSessionsTable);
   return *id;
 }
 
-void Answer(ProcedureCall& call, size_t first_output, int64_t handle, int code) {
-  call.SetOutput(first_output, handle);
-  call.SetOutput(first_output + 1, int64_t{code});
+// Both connecting forms answer with the handle (@out1) and a code (@out2).
+void Answer(ProcedureCall& call, int64_t handle, int code) {
+  call.SetOutput("@out1", handle);
+  call.SetOutput("@out2", int64_t{code});
 }
 
 std::vector<ResultSet> LogIn(DeskFile& desk, ProcedureCall& call) {
   WriteTransaction transaction(desk);
   if (IsApplicationServerDown(desk)) {
-    Answer(call, 4, -1, kConnectServerDown);
-  } else if (!CheckDeskUser(desk, call.Text(2), call.Text(3))) {
-    Answer(call, 4, -1, kConnectBadUserOrPassword);
+    Answer(call, -1, kConnectServerDown);
+  } else if (!CheckDeskUser(desk, call.Text("@in3"), call.Text("@in4"))) {
+    Answer(call, -1, kConnectBadUserOrPassword);
   } else {
-    Answer(call, 4, OpenSession(desk, call.Text(0), RequireObjectId(call), call.Text(2)),
+    Answer(call, OpenSession(desk, call.Text("@in1"), RequireObjectId(call), call.Text("@in3")),
            kConnectOk);
   }
   transaction.Commit();
@@ -36,7 +37,7 @@ std::vector<ResultSet> LogIn(DeskFile& desk, ProcedureCall& call) {
 }
 
 std::vector<ResultSet> LogOut(DeskFile& desk, ProcedureCall& call) {
-  if (const auto handle = call.Integer(2)) {
+  if (const auto handle = call.Integer("@in3")) {
     WriteTransaction transaction(desk);
     CloseSession(desk, *handle);
     transaction.Commit();
@@ -47,9 +48,9 @@ std::vector<ResultSet> LogOut(DeskFile& desk, ProcedureCall& call) {
 std::vector<ResultSet> AutoConnect(DeskFile& desk, ProcedureCall& call) {
   WriteTransaction transaction(desk);
   if (IsApplicationServerDown(desk)) {
-    Answer(call, 2, -1, kConnectServerDown);
+    Answer(call, -1, kConnectServerDown);
   } else {
-    Answer(call, 2, OpenSession(desk, call.Text(0), RequireObjectId(call), std::nullopt),
+    Answer(call, OpenSession(desk, call.Text("@in1"), RequireObjectId(call), std::nullopt),
            kConnectOk);
   }
   transaction.Commit();

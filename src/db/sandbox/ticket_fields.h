@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/sandbox/procedure.h"
 
@@ -27,8 +28,12 @@ struct TicketFields {
   std::string problem_type;
 };
 
-// Reads the nine fields from the call's arguments starting at `first`.
-TicketFields ReadTicketFields(const ProcedureCall& call, size_t first);
+// The nine fields as a procedure declares them: parameters @in<first>,
+// @in<first+1>, ... in the order above.
+std::vector<DeclaredParameter> TicketFieldParameters(int first);
+
+// Reads the nine fields from the call's parameters @in<first> on.
+TicketFields ReadTicketFields(const ProcedureCall& call, int first);
 
 // Checks each field against its column in the tickets table: 8152 for text
 // longer than the column, 8115 for a severity outside smallint.

@@ -21,14 +21,6 @@ std::vector<DeclaredParameter> LeadingInputs() {
   return {TextIn("@in1", 4), IntIn("@in2"), IntIn("@in3")};
 }
 
-// The nine ticket fields as parameters @in<first>, @in<first+1>, ...
-std::vector<DeclaredParameter> FieldInputs(int first) {
-  auto name = [first](int offset) { return "@in" + std::to_string(first + offset); };
-  return {TextIn(name(0), 100), TextIn(name(1), 100), TextIn(name(2), 100),
-          TextIn(name(3), 100), TextIn(name(4), 100), IntIn(name(5)),
-          TextIn(name(6), 100), WideTextIn(name(7), 255), TextIn(name(8), 100)};
-}
-
 std::vector<DeclaredParameter> Concat(std::vector<DeclaredParameter> a,
                                       const std::vector<DeclaredParameter>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -41,17 +33,18 @@ std::string ProblemIdFor(int64_t ticket_no) {
   return id;
 }
 
+// Answers @out1 problem id, @out2 creation date and @out3 status.
 std::vector<ResultSet> CreateRequest(DeskFile& desk, ProcedureCall& call) {
-  constexpr size_t kOutId = 12, kOutDate = 13, kOutStatus = 14;
   WriteTransaction transaction(desk);
-  if (!IsLiveSession(desk, call.Integer(2))) {
-    call.SetOutput(kOutId, std::string());
-    call.SetOutput(kOutDate, std::string());
-    call.SetOutput(kOutStatus, int64_t{kTicketSessionNotLive});
+  if (!IsLiveSession(desk, call.Integer("@in3"))) {
+    call.SetOutput("@out1", std::string());
+    call.SetOutput("@out2", std::string());
+    call.SetOutput("@out3", int64_t{kTicketSessionNotLive});
     return {};
   }
-  const TicketFields f = ReadTicketFields(call, 3);
-  if (!call.Integer(1)) ThrowNullNotAllowed("object_id", kTicketsTable);
+  const TicketFields f = ReadTicketFields(call, 4);
+  const std::optional<int64_t> object_id = call.Integer("@in2");
+  if (!object_id) ThrowNullNotAllowed("object_id", kTicketsTable);
   if (!f.severity) ThrowNullNotAllowed("severity", kTicketsTable);
   CheckTicketColumns(f);
 
@@ -60,7 +53,7 @@ std::vector<ResultSet> CreateRequest(DeskFile& desk, ProcedureCall& call) {
                    "component, item, module, severity, problem_code, description, problem_type, "
                    "date_entered) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, " DESK_NOW
                    ") RETURNING ticket_no, date_entered");
-  insert.Bind(1, call.Text(0)).Bind(2, *call.Integer(1)).Bind(3, *call.Integer(2));
+  insert.Bind(1, call.Text("@in1")).Bind(2, *object_id).Bind(3, *call.Integer("@in3"));
   insert.Bind(4, f.user_id).Bind(5, f.system).Bind(6, f.component).Bind(7, f.item);
   insert.Bind(8, f.module).Bind(9, *f.severity).Bind(10, f.problem_code);
   insert.Bind(11, f.description).Bind(12, f.problem_type);
@@ -74,22 +67,22 @@ std::vector<ResultSet> CreateRequest(DeskFile& desk, ProcedureCall& call) {
   name.Bind(1, problem_id).Bind(2, ticket_no).Run();
   transaction.Commit();
 
-  call.SetOutput(kOutId, problem_id);
-  call.SetOutput(kOutDate, date_entered);
-  call.SetOutput(kOutStatus, int64_t{kTicketOk});
+  call.SetOutput("@out1", problem_id);
+  call.SetOutput("@out2", date_entered);
+  call.SetOutput("@out3", int64_t{kTicketOk});
   return {};
 }
 
 // Shared by update and close: checks the session and the ticket, then applies
 // the fields. Returns the status; on kTicketOk the ticket's number is set.
 int ChangeTicket(DeskFile& desk, const ProcedureCall& call, int64_t& ticket_no) {
-  if (!IsLiveSession(desk, call.Integer(2))) return kTicketSessionNotLive;
+  if (!IsLiveSession(desk, call.Integer("@in3"))) return kTicketSessionNotLive;
   Statement find(desk, "SELECT ticket_no, status FROM tickets WHERE problem_id = ?1");
-  if (!find.Bind(1, call.Text(3)).Step()) return kTicketNotFound;
+  if (!find.Bind(1, call.Text("@in4")).Step()) return kTicketNotFound;
   if (find.Text(1) != "Open") return kTicketClosed;
   ticket_no = find.Integer(0);
 
-  const TicketFields f = ReadTicketFields(call, 4);
+  const TicketFields f = ReadTicketFields(call, 5);
   CheckTicketColumns(f);
   Statement update(desk,
                    "UPDATE tickets SET user_id = coalesce(nullif(?1, ''), user_id), "
@@ -119,7 +112,7 @@ std::vector<ResultSet> UpdateRequest(DeskFile& desk, ProcedureCall& call) {
   int64_t ticket_no = 0;
   const int status = ChangeTicket(desk, call, ticket_no);
   if (status == kTicketOk) transaction.Commit();
-  call.SetOutput(13, int64_t{status});
+  call.SetOutput("@out1", int64_t{status});
   return {};
 }
 
@@ -128,24 +121,24 @@ std::vector<ResultSet> CloseRequest(DeskFile& desk, ProcedureCall& call) {
   int64_t ticket_no = 0;
   const int status = ChangeTicket(desk, call, ticket_no);
   if (status == kTicketOk) {
-    const std::string solution = call.Text(13);
+    const std::string solution = call.Text("@in14");
     CheckVarCharColumn(solution, kSolutionColumn);
     Statement close(desk, "UPDATE tickets SET status = 'Closed', solution = ?1, date_closed = " DESK_NOW
                           " WHERE ticket_no = ?2");
     close.Bind(1, solution).Bind(2, ticket_no).Run();
     transaction.Commit();
   }
-  call.SetOutput(14, int64_t{status});
+  call.SetOutput("@out1", int64_t{status});
   return {};
 }
 
 }  // namespace
 
 std::vector<ProcedureDefinition> TicketProcedures() {
-  auto create = Concat(LeadingInputs(), FieldInputs(4));
+  auto create = Concat(LeadingInputs(), TicketFieldParameters(4));
   create.insert(create.end(), {TextOut("@out1", 20), TextOut("@out2", 50), IntOut("@out3")});
 
-  auto update = Concat(Concat(LeadingInputs(), {TextIn("@in4", 20)}), FieldInputs(5));
+  auto update = Concat(Concat(LeadingInputs(), {TextIn("@in4", 20)}), TicketFieldParameters(5));
   auto close = update;
   update.push_back(IntOut("@out1"));
   close.insert(close.end(), {TextIn("@in14", 100), IntOut("@out1")});
