@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include "support/batch_run.h"
@@ -18,22 +17,7 @@ using ::testing::Not;
 
 const std::string kUserPassword = std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword;
 
-// A desk date "YYYY-MM-DD hh:mm:ss" in the general date form of a response:
-// "M/D/YYYY h:mm:ss AM", the time left out at midnight.
-std::string GeneralDate(const std::string& desk_date) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (std::sscanf(desk_date.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6) {
-    return "unparsable desk date " + desk_date;
-  }
-  char text[64];
-  if (hour == 0 && minute == 0 && second == 0) {
-    std::snprintf(text, sizeof text, "%d/%d/%d", month, day, year);
-  } else {
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", month, day, year,
-                  hour % 12 == 0 ? 12 : hour % 12, minute, second, hour < 12 ? "AM" : "PM");
-  }
-  return text;
-}
+const std::regex kDeskDate(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 
 class TicketOnSandboxTest : public ::testing::Test {
  protected:
@@ -48,6 +32,12 @@ class TicketOnSandboxTest : public ::testing::Test {
     return SplitCrLf(install.Response(name));
   }
   std::string DeskPath() const { return install.bin() + "/desk.sqlite"; }
+
+  // The desk's date `column` of the ticket this test works on (the third).
+  std::string TicketDate(const std::string& column) {
+    const std::vector<ListedRow> tickets = ListDesk("tickets", DeskPath());
+    return tickets.size() == 3 ? Column(tickets[2], column) : "no third ticket";
+  }
 
   BatchInstall install;
 };
@@ -85,6 +75,8 @@ std::vector<std::string> QueryAnswer(const std::string& problem_id, const std::s
           "REQUEST_PROBLEM_CODE|1|1|" + problem_code};
 }
 
+// Each change stamps the ticket with the desk's time; the test then sets that
+// date to a fixed text, so the queries' answers are fixed texts too.
 TEST_F(TicketOnSandboxTest, CreateQueryUpdateCloseQuery) {
   const std::string first_description = "Checkout answers 500 for every basket (caf\xC3\xA9 \xE2\x80\x93 ok?)";
   const std::vector<std::string> created = Run(
@@ -93,38 +85,36 @@ TEST_F(TicketOnSandboxTest, CreateQueryUpdateCloseQuery) {
   EXPECT_EQ(created[0], "REQUEST_RETURN_CODE|1|1|0");
   EXPECT_EQ(created[1], "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.");
   EXPECT_EQ(created[2], "REQUEST_PROBLEM_ID|1|1|PRB0000003");
-  const std::string date_created = created[3].substr(std::string("REQUEST_DATE_CREATED|1|1|").size());
-  EXPECT_TRUE(std::regex_match(created[3], std::regex(R"(REQUEST_DATE_CREATED\|1\|1\|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
-      << created[3];
+  EXPECT_EQ(created[3], "REQUEST_DATE_CREATED|1|1|" + TicketDate("date_entered"));  // the desk's own text
+  EXPECT_TRUE(std::regex_match(TicketDate("date_entered"), kDeskDate)) << created[3];
+  EXPECT_EQ(TicketDate("date_updated"), "NULL");
   EXPECT_THAT(install.LogMessages(),
               ::testing::IsSupersetOf({"RequestProblemAdd() called.", "ConnectToZEMServer() called.",
                                        "Valid ZEM API Handle Returned.", "DisConnectFromZEMServer() called."}));
 
+  SetTicketDate(DeskPath(), "PRB0000003", "date_entered", "2026-03-07 14:05:09");
   const std::vector<std::string> query = ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000003"});
   EXPECT_EQ(Run("query1", query),
-            QueryAnswer("PRB0000003", "2", "SW01", first_description, GeneralDate(date_created), ""));
+            QueryAnswer("PRB0000003", "2", "SW01", first_description, "3/7/2026 2:05:09 PM", ""));
 
   const std::string id_line = "REQUEST_PROBLEM_ID|1|1|PRB0000003";
   EXPECT_THAT(Run("update", ProblemRequest("REQUEST_UPDATE", "0001", "1",
                                            With({id_line}, TicketFields("1", "SW02", "All customers affected")))),
               ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Updated.", id_line));
-  std::vector<std::string> updated = Run("query2", query);
-  ASSERT_EQ(updated.size(), 14u);
-  const std::string date_updated = updated[11].substr(std::string("REQUEST_DATE_UPDATED|1|1|").size());
-  EXPECT_TRUE(std::regex_match(date_updated, std::regex(R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d\d:\d\d [AP]M)?)")))
-      << updated[11];
-  EXPECT_EQ(updated, QueryAnswer("PRB0000003", "1", "SW02", "All customers affected",
-                                 GeneralDate(date_created), date_updated));
+  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate)) << TicketDate("date_updated");
+  SetTicketDate(DeskPath(), "PRB0000003", "date_updated", "2026-03-08 00:00:00");
+  EXPECT_EQ(Run("query2", query), QueryAnswer("PRB0000003", "1", "SW02", "All customers affected",
+                                              "3/7/2026 2:05:09 PM", "3/8/2026"));
 
   EXPECT_THAT(Run("close", ProblemRequest("REQUEST_CLOSE", "0001", "1",
                                           With({id_line}, With(TicketFields("4", "SW02", "Certificate expired"),
                                                                {"REQUEST_PROBLEM_SOLUTION|1|1|Certificate renewed"})))),
               ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Closed.", id_line));
-  const std::vector<std::string> closed = Run("query3", query);
-  ASSERT_EQ(closed.size(), 14u);
-  EXPECT_EQ(closed, QueryAnswer("PRB0000003", "4", "SW02", "Certificate expired", GeneralDate(date_created),
-                                closed[11].substr(std::string("REQUEST_DATE_UPDATED|1|1|").size())));
-  EXPECT_NE(closed[11], "REQUEST_DATE_UPDATED|1|1|");
+  EXPECT_NE(TicketDate("date_updated"), "2026-03-08 00:00:00");  // stamped again by the close
+  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate)) << TicketDate("date_updated");
+  SetTicketDate(DeskPath(), "PRB0000003", "date_updated", "2026-11-12 12:00:00");
+  EXPECT_EQ(Run("query3", query), QueryAnswer("PRB0000003", "4", "SW02", "Certificate expired",
+                                              "3/7/2026 2:05:09 PM", "11/12/2026 12:00:00 PM"));
 
   // Closed for good: the desk refuses a further change of it.
   EXPECT_THAT(Run("update-closed", ProblemRequest("REQUEST_UPDATE", "0001", "1",
@@ -168,6 +158,27 @@ TEST_F(TicketOnSandboxTest, QueryBySearchValuesFindsTheSeededTickets) {
   EXPECT_EQ(found[2], "REQUEST_PROBLEM_ID|1|1|PRB0000002");
   EXPECT_EQ(found[10], "REQUEST_DATE_CREATED|1|1|2/19/2024 10:40:00 PM");
   EXPECT_EQ(found[11], "REQUEST_DATE_UPDATED|1|1|2/20/2024 7:30:00 AM");
+}
+
+TEST_F(TicketOnSandboxTest, QueryAnswersDeskDatesInTheGeneralDateForm) {
+  const struct {
+    const char* desk_date;
+    const char* answered;
+  } cases[] = {
+      {"2026-03-07 09:05:09", "3/7/2026 9:05:09 AM"},
+      {"2026-11-12 14:30:00", "11/12/2026 2:30:00 PM"},
+      {"2026-12-31 23:59:59", "12/31/2026 11:59:59 PM"},
+      {"2026-01-05 12:00:00", "1/5/2026 12:00:00 PM"},  // noon
+      {"2026-01-05 00:00:00", "1/5/2026"},              // midnight: the date alone
+      {"2026-01-05 00:00:01", "1/5/2026 12:00:01 AM"},
+  };
+  const std::vector<std::string> query = ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000001"});
+  for (const auto& c : cases) {
+    SetTicketDate(DeskPath(), "PRB0000001", "date_entered", c.desk_date);
+    const std::vector<std::string> found = Run("query", query);
+    ASSERT_EQ(found.size(), 14u) << c.desk_date;
+    EXPECT_EQ(found[10], std::string("REQUEST_DATE_CREATED|1|1|") + c.answered) << c.desk_date;
+  }
 }
 
 // The application server refuses the session: the wrong password of the

@@ -28,4 +28,11 @@ std::string Column(const ListedRow& row, const std::string& name);
 // How many application-server sessions of the desk are still live.
 int LiveSessionCount(const std::string& desk_path);
 
+// Sets one date of a ticket on the desk ("date_entered", "date_updated" or
+// "date_closed") to `desk_date`, a desk date text "YYYY-MM-DD hh:mm:ss", so a
+// test can expect fixed dates in the answers. Throws when the desk has no such
+// ticket.
+void SetTicketDate(const std::string& desk_path, const std::string& problem_id, const std::string& column,
+                   const std::string& desk_date);
+
 }  // namespace kestrel::e2e
