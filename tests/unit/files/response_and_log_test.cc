@@ -204,6 +204,7 @@ TEST(WriteToLogFileTest, VariableNamesTheLogFileUnlessUnsetOrEmpty) {
     SCOPED_TRACE(c.variable.value_or("(unset)"));
     ScopedLogVariable scoped(c.variable);
     TestRun run;
+    run.files.directories.insert("/var/log/kestrelbatch/");
     WriteToLogFile(run.state, "x");
     EXPECT_EQ(LogFilePath(run.state), c.log_path);
     EXPECT_EQ(run.files.files[c.log_path], "3/14/2002 2:05:09 PM - x\r\n");

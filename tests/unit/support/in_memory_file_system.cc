@@ -9,6 +9,9 @@ namespace {
 
 [[noreturn]] void Fail(int32_t number) { throw RunError(static_cast<RunErrorNumber>(number)); }
 
+// "/work/" for "/work/req42.out"; empty for a bare name.
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+
 class InMemoryFile : public SequentialFile {
  public:
   InMemoryFile(std::string bytes, uint64_t size, std::optional<int32_t> fail, size_t fail_offset)
@@ -88,19 +91,35 @@ std::unique_ptr<SequentialFile> InMemoryFileSystem::OpenForReading(const std::st
       fail_read_after_bytes_number, read_failure_offset);
 }
 
+void InMemoryFileSystem::RequireDirectoryOf(const std::string& path) const {
+  const std::string directory = DirectoryOf(path);
+  if (directory.empty() || directories.count(directory) > 0) return;
+  const auto lies_inside = [&](const std::string& other) { return other.rfind(directory, 0) == 0; };
+  for (const auto& [other, bytes] : files) {
+    if (lies_inside(other)) return;
+  }
+  if (std::any_of(non_regular.begin(), non_regular.end(), lies_inside)) return;
+  Fail(kPathNotFound);
+}
+
 void InMemoryFileSystem::Delete(const std::string& path) {
   if (fail_delete) Fail(*fail_delete);
-  if (files.erase(path) == 0) Fail(kFileNotFound);
+  if (files.erase(path) > 0) return;
+  RequireDirectoryOf(path);
+  Fail(kFileNotFound);
 }
 
 void InMemoryFileSystem::Append(const std::string& path, std::string_view bytes) {
   if (fail_append) Fail(*fail_append);
+  if (non_regular.count(path) > 0) Fail(kPathFileAccessError);
+  if (files.count(path) == 0) RequireDirectoryOf(path);
   files[path] += bytes;
 }
 
 std::unique_ptr<StagedFile> InMemoryFileSystem::CreateStaged(const std::string& path) {
   if (fail_create_staged) Fail(*fail_create_staged);
-  const std::string directory = path.substr(0, path.find_last_of('/') + 1);
+  RequireDirectoryOf(path);
+  const std::string directory = DirectoryOf(path);
   return std::make_unique<InMemoryStagedFile>(
       *this, directory + ".staged." + std::to_string(staged_created++), path);
 }

@@ -13,12 +13,17 @@ namespace kestrel::testing {
 
 // Files held in memory. Each operation can be told to fail with a run-time
 // error number, to show how the routines answer file failures. A staged file
-// lives under "<directory>.staged.<n>" until it is committed.
+// lives under "<directory>.staged.<n>" until it is committed. A directory
+// exists when it is listed in `directories` or something lies in it; writing
+// into one that does not fails with 76 path not found, as on disk.
 class InMemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  // Paths where something other than a regular file lies (a FIFO, say).
+  // Paths where something other than a regular file lies (a directory, a
+  // FIFO, say).
   std::set<std::string> non_regular;
+  // Directories that exist though nothing lies in them, each ending in '/'.
+  std::set<std::string> directories;
   // Sizes that files report on opening in place of their length.
   std::map<std::string, uint64_t> reported_sizes;
 
@@ -42,6 +47,10 @@ class InMemoryFileSystem : public FileSystem {
   void Delete(const std::string& path) override;
   void Append(const std::string& path, std::string_view bytes) override;
   std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
+
+ private:
+  // Throws 76 path not found when the directory of `path` does not exist.
+  void RequireDirectoryOf(const std::string& path) const;
 };
 
 }  // namespace kestrel::testing

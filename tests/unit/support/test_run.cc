@@ -7,7 +7,9 @@ namespace kestrel::testing {
 TestRun::TestRun(std::string command_line)
     : state(Services{clock, files, registry,
                      ProgramIdentity{"Kestrelbatch", "/apps", {std::move(command_line)}, '/'},
-                     database.Opener()}) {}
+                     database.Opener()}) {
+  files.directories = {"/apps/", "/work/"};
+}
 
 void TestRun::Connect() {
   state.DbConnection = std::make_unique<db::Connection>(state.services.open_database);

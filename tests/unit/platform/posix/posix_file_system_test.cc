@@ -1,4 +1,6 @@
-// The POSIX file system against real files in a private temporary directory.
+// What the POSIX file system does beyond the contract that every file system
+// keeps (file_system_contract_test.cc): the staged file's name and mode, the
+// clean-up of ended runs' staged files, the log's lock, the file-size limit.
 #include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>
@@ -19,7 +21,6 @@
 #include <thread>
 
 #include "common/scoped_temp_dir.h"
-#include "files/response_lines.h"
 #include "platform/run_error.h"
 
 namespace kestrel {
@@ -69,6 +70,7 @@ pid_t EndedProcess() {
   return child;
 }
 
+// Hidden, short, and writable by its owner only until it is handed over.
 TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
   // The longest name the file system takes: the staged name must not grow with it.
   const std::string name = std::string(251, 'n') + ".out";
@@ -79,42 +81,13 @@ TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
   EXPECT_TRUE(std::regex_match(*staged.begin(),
                                std::regex("\\.kb\\." + std::to_string(getpid()) + "\\.0\\.tmp")))
       << *staged.begin();
+  struct stat info;
+  ASSERT_EQ(stat((dir_ + *staged.begin()).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u);
   file->Append("B|1|1|2\r\n");
   file->Commit();
   EXPECT_THAT(Names(), ElementsAre(name));
   EXPECT_EQ(Content(dir_ + name), "A|1|1|1\r\nB|1|1|2\r\n");
-}
-
-TEST_F(PosixFileSystemTest, UncommittedStagedFileLeavesNothing) {
-  Write("r.out", "old");
-  {
-    std::unique_ptr<StagedFile> file = files_.CreateStaged(dir_ + "r.out");
-    file->Append(std::string(1 << 20, 'x'));
-  }
-  EXPECT_THAT(Names(), ElementsAre("r.out"));
-  EXPECT_EQ(Content(dir_ + "r.out"), "old");
-}
-
-TEST_F(PosixFileSystemTest, StagedFileInAMissingDirectoryIsPathNotFound) {
-  EXPECT_EQ(NumberOfFailure([&] { files_.CreateStaged(dir_ + "missing/r.out"); }), kPathNotFound);
-}
-
-// Far more than the stream's buffer, through the real file: byte for byte
-// what the lines hold in memory.
-TEST_F(PosixFileSystemTest, StreamedLinesReachTheFileByteForByte) {
-  ResponseLines streamed;
-  ResponseLines in_memory;
-  streamed.StreamTo(files_.CreateStaged(dir_ + "r.out"));
-  for (int i = 0; i < 100000; ++i) {
-    const std::string value(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
-    for (ResponseLines* lines : {&streamed, &in_memory}) lines->Append({"V|1|1|", value});
-  }
-  const std::string huge(5 * ResponseLines::kStreamBufferBytes, 'h');
-  for (ResponseLines* lines : {&streamed, &in_memory}) lines->Append({"H|1|1|", huge});
-  ResponseLines::StreamEnd end = streamed.EndStream();
-  ASSERT_FALSE(end.failure);
-  end.file->Commit();
-  EXPECT_EQ(Content(dir_ + "r.out"), in_memory.Bytes());
 }
 
 // Runs killed before their hand-over leave staged files: the next staged
@@ -146,19 +119,14 @@ TEST_F(PosixFileSystemTest, StagedFilesOfEndedRunsAreRemoved) {
   EXPECT_EQ(Names(), expected);
 }
 
+// A FIFO or a device is never opened for reading, even behind a link; a link
+// to a regular file is.
 TEST_F(PosixFileSystemTest, OnlyARegularFileIsOpenedForReading) {
-  const std::string regular = Write("r.in", "A|1|1|a\r\n");
-  std::unique_ptr<SequentialFile> file = files_.OpenForReading(regular);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Size(), 9u);
-  char buffer[16];
-  EXPECT_EQ(file->Read(buffer, sizeof buffer), 9u);
-
+  Write("r.in", "A|1|1|a\r\n");
   ASSERT_EQ(mkfifo((dir_ + "fifo.in").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", (dir_ + "zero.in").c_str()), 0);
   ASSERT_EQ(symlink("r.in", (dir_ + "link.in").c_str()), 0);
-  std::filesystem::create_directory(dir_ + "dir.in");
-  for (const char* name : {"fifo.in", "zero.in", "dir.in", "missing.in"}) {
+  for (const char* name : {"fifo.in", "zero.in"}) {
     EXPECT_EQ(files_.OpenForReading(dir_ + name), nullptr) << name;
   }
   EXPECT_NE(files_.OpenForReading(dir_ + "link.in"), nullptr);  // a link to a regular file
