@@ -29,6 +29,7 @@ class ScopedTempDir {
     throw std::runtime_error("cannot create a temporary directory");
   }
   ~ScopedTempDir() {
+    if (kept_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -38,9 +39,13 @@ class ScopedTempDir {
   const std::filesystem::path& path() const { return path_; }
   // The path of `name` inside the directory, as text.
   std::string File(std::string_view name) const { return (path_ / name).string(); }
+  // Leaves the directory in place when the object goes, for a look at what
+  // the test left there.
+  void Keep() { kept_ = true; }
 
  private:
   std::filesystem::path path_;
+  bool kept_ = false;
 };
 
 }  // namespace kestrel::testing

@@ -159,11 +159,8 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-BatchInstall::BatchInstall() {
-  char root_template[] = "/tmp/kestrel-e2e-XXXXXX";
-  if (::mkdtemp(root_template) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = root_template;
-  ::chmod(root_.c_str(), 0755);
+BatchInstall::BatchInstall() : root_(directory_.path().string()) {
+  ::chmod(root_.c_str(), 0755);  // open to the other account some tests run as
   fs::create_directories(bin());
   fs::create_directories(requests());
   fs::copy_file(BatchProgramPath(), bin() + "/" + BatchProgramFileName());
@@ -173,11 +170,6 @@ BatchInstall::BatchInstall() {
   // An empty value keeps the log beside the copy whatever the caller's says.
   environment["KESTRELBATCH_LOG"] = "";
   environment["LC_ALL"] = "C.UTF-8";
-}
-
-BatchInstall::~BatchInstall() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 void BatchInstall::WriteRegistry(const std::string& user, const std::string& password,
@@ -192,7 +184,7 @@ void BatchInstall::WriteRegistry(const std::string& user, const std::string& pas
 
 void BatchInstall::CreateSandboxDesk(const std::string& user_password) {
   const ProcessResult created = RunProcess(
-      {SandboxToolPath(), "create", bin() + "/desk.sqlite"},
+      {SandboxToolPath(), "create", DeskPath()},
       {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
        {"KESTREL_SANDBOX_USER_PASSWORD", user_password}});
   if (created.exit_code != 0) throw std::runtime_error("desk not created: " + created.output);

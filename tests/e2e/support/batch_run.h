@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/scoped_temp_dir.h"
+
 namespace kestrel::e2e {
 
 // The result of running a program to its end.
@@ -40,7 +42,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 class BatchInstall {
  public:
   BatchInstall();
-  ~BatchInstall();
   BatchInstall(const BatchInstall&) = delete;
   BatchInstall& operator=(const BatchInstall&) = delete;
 
@@ -48,6 +49,8 @@ class BatchInstall {
   std::string bin() const { return root_ + "/bin"; }
   std::string requests() const { return root_ + "/requests"; }
   std::string LogPath() const { return bin() + "/Kestrelbatch.log"; }
+  // The sandbox desk CreateSandboxDesk makes.
+  std::string DeskPath() const { return bin() + "/desk.sqlite"; }
 
   // Writes the registry file beside the executable with these login values.
   void WriteRegistry(const std::string& user, const std::string& password, const std::string& server);
@@ -80,6 +83,7 @@ class BatchInstall {
   std::map<std::string, std::string> environment;
 
  private:
+  testing::ScopedTempDir directory_{"kestrel-e2e-"};
   std::string root_;
 };
 

@@ -18,17 +18,10 @@ extern char** environ;
 
 namespace kestrel::testing {
 
-std::string MakeTemporaryDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrel-odbc-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
-  return pattern;
-}
-
 TdsPeer::TdsPeer(const std::string& scenario_json, int max_seconds)
-    : directory_(MakeTemporaryDirectory()), log_path_(directory_ + "/peer-log.jsonl") {
-  const std::string scenario_path = directory_ + "/scenario.json";
-  const std::string port_path = directory_ + "/port";
+    : log_path_(directory_.File("peer-log.jsonl")) {
+  const std::string scenario_path = directory_.File("scenario.json");
+  const std::string port_path = directory_.File("port");
   std::ofstream(scenario_path) << scenario_json;
 
   std::vector<std::string> args = {KESTREL_PYTHON,        KESTREL_TDS_PEER,
@@ -69,11 +62,7 @@ TdsPeer::~TdsPeer() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  if (std::getenv("KESTREL_KEEP_PEER_FILES")) return;  // for a look at the peer's log
-  std::remove((directory_ + "/scenario.json").c_str());
-  std::remove((directory_ + "/port").c_str());
-  std::remove(log_path_.c_str());
-  rmdir(directory_.c_str());
+  if (std::getenv("KESTREL_KEEP_PEER_FILES")) directory_.Keep();  // for a look at the peer's log
 }
 
 std::vector<JsonValue> TdsPeer::Events() const {

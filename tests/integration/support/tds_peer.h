@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/scoped_temp_dir.h"
+
 namespace kestrel::testing {
 
 // One event of the peer's log (a JSON object per line).
@@ -33,13 +35,10 @@ class TdsPeer {
   std::vector<JsonValue> Calls(const std::string& procedure) const;
 
  private:
-  std::string directory_;
+  ScopedTempDir directory_{"kestrel-odbc-"};
   std::string log_path_;
   pid_t pid_ = -1;
   int port_ = 0;
 };
-
-// A fresh directory under the system's temporary directory.
-std::string MakeTemporaryDirectory();
 
 }  // namespace kestrel::testing

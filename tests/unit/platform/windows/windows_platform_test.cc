@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/scoped_temp_dir.h"
 #include "platform/system_platform.h"
 #include "platform/text_encoding.h"
 #include "platform/windows/win32.h"
@@ -64,19 +64,10 @@ TEST(Win32TextTest, ConvertsBetweenUtf8AndUtf16) {
   EXPECT_EQ(WideFromUtf8("a\xFF" "b"), L"a\uFFFDb");
 }
 
-// A private temporary folder, removed at the end.
+// What the Windows file system does beyond the contract that every file
+// system keeps (file_system_contract_test.cc), in a private temporary folder.
 class WindowsFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("kestrel-files-" + std::to_string(random()) + std::to_string(random()));
-    ASSERT_TRUE(fs::create_directory(dir_));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   // The path of `name` in the folder, in UTF-8 as the run hands paths over.
   std::string Utf8Path(const std::string& name) const {
     const std::u8string folder = dir_.u8string();
@@ -106,26 +97,10 @@ class WindowsFileSystemTest : public ::testing::Test {
     staged->Commit();
   }
 
-  fs::path dir_;
+  testing::ScopedTempDir scoped_{"kestrel-files-"};
+  const fs::path dir_ = scoped_.path();
   WindowsFileSystem files_;
 };
-
-TEST_F(WindowsFileSystemTest, StagedFilesAreCommittedReplacedAndReadBack) {
-  const std::string path = Utf8Path("req42.out");
-  WriteWhole(path, "first\r\n");
-  WriteWhole(path, std::string("A|1|1|\0x\r\n", 10));  // replaces, bytes as they are
-  EXPECT_TRUE(files_.Exists(path));
-  auto read = files_.OpenForReading(path);
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->Size(), 10u);
-  EXPECT_EQ(ReadAll(*read), std::string("A|1|1|\0x\r\n", 10));
-  read.reset();
-  EXPECT_EQ(EntryCount(), 1u);  // no temporary file left behind
-  { auto abandoned = files_.CreateStaged(Utf8Path("other.out")); abandoned->Append("x"); }
-  EXPECT_EQ(EntryCount(), 1u);  // an uncommitted file is removed
-  files_.Delete(path);
-  EXPECT_FALSE(files_.Exists(path));
-}
 
 // Before a run stages its response, the staged files of ended runs are
 // removed; one that a running process holds stays, and the new one gets a
@@ -150,15 +125,6 @@ TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
   auto read = files_.OpenForReading(Utf8Path(name));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(ReadAll(*read), "text");
-}
-
-TEST_F(WindowsFileSystemTest, AppendsCreateAndExtendTheFile) {
-  const std::string log = Utf8Path("Kestrelbatch.log");
-  files_.Append(log, "one\r\n");
-  files_.Append(log, "two\r\n");
-  auto read = files_.OpenForReading(log);
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
 }
 
 // Another process's lock on the log: held for longer than the wait, the line
@@ -188,20 +154,8 @@ TEST_F(WindowsFileSystemTest, AppendWaitsForAHeldLockABoundedTime) {
   EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
 }
 
-TEST_F(WindowsFileSystemTest, FailuresCarryTheirFileErrorNumbers) {
-  fs::create_directory(dir_ / "folder");
-  const std::string missing = Utf8Path("missing.in");
-  const std::string in_missing_folder = Utf8Path("no-folder\\req.in");
-  const std::string folder = Utf8Path("folder");
-  EXPECT_EQ(files_.OpenForReading(missing), nullptr);
-  EXPECT_EQ(files_.OpenForReading(in_missing_folder), nullptr);
-  EXPECT_EQ(files_.OpenForReading(folder), nullptr);  // not a regular file
-  EXPECT_EQ(files_.OpenForReading("NUL"), nullptr);   // a device
-  EXPECT_EQ(ErrorOf([&] { files_.Delete(missing); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.CreateStaged(in_missing_folder); }), kPathNotFound);
-  EXPECT_NE(ErrorOf([&] { files_.Append(folder, "x"); }), 0);
-  EXPECT_FALSE(files_.Exists(missing));
-  EXPECT_TRUE(files_.Exists(folder));
+TEST_F(WindowsFileSystemTest, ADeviceIsNotOpenedForReading) {
+  EXPECT_EQ(files_.OpenForReading("NUL"), nullptr);
 }
 
 // A device cannot be locked: the line is written without the lock, and a full
