@@ -16,7 +16,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // A request the desk answers without touching its data: three known lines.
-const std::string kRequiredLines = CrLfText(ProblemRequest("REQUEST_DELETE", "0001", "1"));
+const std::string kRequiredLines = CrLfText(UnsupportedRequest());
 const std::string kUnsupportedAnswer = CrLfText(
     {"REQUEST_RETURN_CODE|1|1|50000",
      "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support the "
@@ -77,9 +77,9 @@ std::vector<RequestCase> RequestCases() {
   };
 }
 
-TEST(BadRequestFileTest, RunEndsWithAWellFormedResponse) {
-  BatchInstall install;
-  install.CreateSandboxDesk();
+using BadRequestFileTest = SandboxInstallTest;
+
+TEST_F(BadRequestFileTest, RunEndsWithAWellFormedResponse) {
   for (const RequestCase& c : RequestCases()) {
     SCOPED_TRACE(c.title);
     WriteBytes(install.requests() + "/bad.in", c.content);
@@ -119,7 +119,7 @@ TEST(BadRegistryFileTest, IsReadAsMissingLoginInformation) {
       {"binary bytes after a good header", good.substr(0, good.find("\"User\"")) + RandomBytes(8192, 5)},
       {"larger than 16 MiB", good + std::string(17 * 1024 * 1024, ';') + "\r\n"},
   };
-  install.WriteRequest("req42", ProblemRequest("REQUEST_ENUM", "0001", "1"));
+  install.WriteRequest("req42", EnumRequest());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     WriteBytes(install.bin() + "/Kestrelbatch.reg", c.content);

@@ -17,14 +17,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
-
 TEST(BatchCommandLineTest, WithoutNameAndDirectoryOnlyTheStartIsLogged) {
   const std::vector<std::vector<std::string>> command_lines = {
       {}, {"req42"}, {"   "}, {"req42", "", "dir"}};
   for (const auto& args : command_lines) {
     BatchInstall install;
-    install.WriteRequest("req42", kEnumRequest);
+    install.WriteRequest("req42", EnumRequest());
     const ProcessResult result = install.Run(args);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_THAT(install.LogMessages(), ElementsAre("Kestrelbatch.exe started."));
@@ -35,7 +33,7 @@ TEST(BatchCommandLineTest, WithoutNameAndDirectoryOnlyTheStartIsLogged) {
 
 TEST(BatchLoginSettingsTest, MissingRegistryFileAnswers50002) {
   BatchInstall install;
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
   EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
   EXPECT_EQ(install.Response("req42"),
             "REQUEST_RETURN_CODE|1|1|50002\r\n"
@@ -60,7 +58,7 @@ TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
   install.environment["ODBCINI"] = odbc_dir + "/odbc.ini";
   install.environment["FREETDSCONF"] = odbc_dir + "/freetds.conf";
   install.WriteRegistry("kestrel", "never-logged-pw", "127.0.0.1," + std::to_string(ClosedPort()));
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
 
   install.RunRequest("req42");
   const std::vector<std::string> response = SplitCrLf(install.Response("req42"));
@@ -74,26 +72,20 @@ TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
               Not(HasSubstr("never-logged-pw")));
 }
 
-class BatchOnSandboxTest : public ::testing::Test {
- protected:
-  void SetUp() override { install.CreateSandboxDesk(); }
-  BatchInstall install;
-};
+using BatchOnSandboxTest = SandboxInstallTest;
+
+const std::vector<std::string> kChangeRequest = {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
+                                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"};
 
 TEST_F(BatchOnSandboxTest, MissingRequiredValuesAreListedInOrder) {
-  install.WriteRequest("req42", {"REQUEST_METHOD|1|1|REQUEST_ENUM", "REQUEST_OBJECT_ID|1|1|   "});
-  install.RunRequest("req42");
-  EXPECT_EQ(install.Response("req42"),
+  EXPECT_EQ(Answer("req42", {"REQUEST_METHOD|1|1|REQUEST_ENUM", "REQUEST_OBJECT_ID|1|1|   "}),
             "REQUEST_RETURN_CODE|1|1|50001\r\n"
             "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
             "|REQUEST_TYPE|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID\r\n");
 }
 
 TEST_F(BatchOnSandboxTest, UnsupportedMethodGetsItsThreeLines) {
-  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_DELETE",
-                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
-  install.RunRequest("req42");
-  EXPECT_EQ(install.Response("req42"),
+  EXPECT_EQ(Answer("req42", UnsupportedRequest()),
             "REQUEST_RETURN_CODE|1|1|50000\r\n"
             "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support "
             "the REQUEST_DELETE method.\r\n"
@@ -104,20 +96,14 @@ TEST_F(BatchOnSandboxTest, UnsupportedMethodGetsItsThreeLines) {
 }
 
 TEST_F(BatchOnSandboxTest, ChangeRequestGivesAnEmptyResponseFile) {
-  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
-                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
   std::ofstream(install.requests() + "/req42.out") << "stale answer\r\n";
-  install.RunRequest("req42");
+  EXPECT_EQ(Answer("req42", kChangeRequest), "");
   EXPECT_TRUE(install.ResponseExists("req42"));
-  EXPECT_EQ(install.Response("req42"), "");
 }
 
 TEST_F(BatchOnSandboxTest, UnwritableLogPutsOneReportPerLostLineInTheResponse) {
   fs::create_directory(install.LogPath());  // a folder where the log file should be
-  install.WriteRequest("req42", {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
-                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"});
-  install.RunRequest("req42");
-  const std::vector<std::string> response = SplitCrLf(install.Response("req42"));
+  const std::vector<std::string> response = SplitCrLf(Answer("req42", kChangeRequest));
   // Three lines for each log line written before the response file: the start,
   // four of the settings, five of the connection, the read, the dispatch, and
   // the response file's own entry line.
@@ -128,7 +114,7 @@ TEST_F(BatchOnSandboxTest, UnwritableLogPutsOneReportPerLostLineInTheResponse) {
 }
 
 TEST_F(BatchOnSandboxTest, LogVariableMovesTheLogAwayFromTheExecutable) {
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
   const std::string log_folder = install.root() + "/var-log";
   fs::create_directory(log_folder);
   const std::string named_log = log_folder + "/batch.log";
@@ -152,12 +138,12 @@ TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "Wine runs as the owner of its prefix, so a POSIX mode refuses nothing here";
   }
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
   fs::permissions(install.requests(), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(install.bin(), fs::perms::all);
-  fs::permissions(install.bin() + "/desk.sqlite", fs::perms::all);
+  fs::permissions(install.DeskPath(), fs::perms::all);
   const std::vector<std::string> argv = {install.bin() + "/" + BatchProgramFileName(), "req42",
                                          install.requests()};
   const ProcessResult result =

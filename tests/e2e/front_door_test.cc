@@ -25,22 +25,16 @@ std::string RegexText(const std::string& text) {
   return std::regex_replace(text, kSpecial, R"(\$&)");
 }
 
-const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
 constexpr char kAnswered[] = "REQUEST_RETURN_CODE|1|1|0";
 
-// An installation on a seeded sandbox desk.
-class FrontDoorTest : public ::testing::Test {
- protected:
-  void SetUp() override { install.CreateSandboxDesk(); }
-  BatchInstall install;
-};
+using FrontDoorTest = SandboxInstallTest;
 
 TEST_F(FrontDoorTest, TwoArgumentsReadADirectoryWhoseNameHoldsASpace) {
   const std::string spaced = install.root() + "/in box";
   const std::string decoy = install.root() + "/in";
   for (const std::string& dir : {spaced, decoy}) fs::create_directories(dir);
-  WriteCrLfFile(spaced + "/req42.in", kEnumRequest);
-  WriteCrLfFile(decoy + "/req42.in", ProblemRequest("REQUEST_DELETE", "0001", "1"));
+  WriteCrLfFile(spaced + "/req42.in", EnumRequest());
+  WriteCrLfFile(decoy + "/req42.in", UnsupportedRequest());
 
   // With and without the trailing separator, with outer spaces around each
   // (in the program's own path form: the launcher converts no padded path).
@@ -57,18 +51,18 @@ TEST_F(FrontDoorTest, TwoArgumentsReadADirectoryWhoseNameHoldsASpace) {
 }
 
 TEST_F(FrontDoorTest, OneArgumentIsSplitAtSpacesAsACommandLineText) {
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
   EXPECT_EQ(install.Run({"req42 " + install.requests()}).exit_code, 0);
   EXPECT_THAT(install.Response("req42"), HasSubstr(kAnswered));
 
   // Two spaces in the one text leave the directory token empty: no answer.
-  install.WriteRequest("req43", kEnumRequest);
+  install.WriteRequest("req43", EnumRequest());
   EXPECT_EQ(install.Run({"req43  " + install.requests()}).exit_code, 0);
   EXPECT_FALSE(install.ResponseExists("req43"));
 }
 
 TEST_F(FrontDoorTest, AnEmptyDirectoryArgumentAnswersNothing) {
-  install.WriteRequest("req42", kEnumRequest);
+  install.WriteRequest("req42", EnumRequest());
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"req42", ""}, {"req42", "   "}, {""}}) {
     EXPECT_EQ(install.Run(args).exit_code, 0);
@@ -79,13 +73,12 @@ TEST_F(FrontDoorTest, AnEmptyDirectoryArgumentAnswersNothing) {
 }
 
 TEST_F(FrontDoorTest, ARequestFileStartingWithAByteOrderMarkIsAnswered) {
-  std::vector<std::string> lines = kEnumRequest;
+  std::vector<std::string> lines = EnumRequest();
   lines.front() = "\xEF\xBB\xBF" + lines.front();
   ASSERT_EQ(lines.front().rfind("\xEF\xBB\xBFREQUEST_TYPE|", 0), 0u);
-  install.WriteRequest("req42", lines);
-  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
-  EXPECT_THAT(install.Response("req42"), HasSubstr(kAnswered));
-  EXPECT_THAT(install.Response("req42"), Not(HasSubstr("missing")));
+  const std::string response = Answer("req42", lines);
+  EXPECT_THAT(response, HasSubstr(kAnswered));
+  EXPECT_THAT(response, Not(HasSubstr("missing")));
 }
 
 // Under "env -i" there is no locale at all; the text still goes to the desk
@@ -105,7 +98,7 @@ TEST_F(FrontDoorTest, NonAsciiTicketTextRoundTripsWithoutAnyEnvironment) {
   ASSERT_THAT(SplitCrLf(install.Response("create")),
               ::testing::IsSupersetOf({"REQUEST_RETURN_CODE|1|1|0", "REQUEST_PROBLEM_ID|1|1|PRB0000003"}));
 
-  const std::vector<ListedRow> tickets = ListDesk("tickets", install.bin() + "/desk.sqlite");
+  const std::vector<ListedRow> tickets = ListDesk("tickets", install.DeskPath());
   ASSERT_EQ(tickets.size(), 3u);
   EXPECT_EQ(Column(tickets[2], "description"), description);
   EXPECT_EQ(Column(tickets[2], "component"), component);
@@ -125,7 +118,7 @@ TEST_F(FrontDoorTest, NonAsciiTicketTextRoundTripsWithoutAnyEnvironment) {
 
 TEST(FrontDoorOptionTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   BatchInstall install;
-  install.WriteRequest("--help", kEnumRequest);
+  install.WriteRequest("--help", EnumRequest());
   struct Case {
     std::string option;
     std::string expected;  // a regular expression over the whole output

@@ -30,7 +30,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kUnsupportedRequest = ProblemRequest("REQUEST_DELETE", "0001", "1");
 const std::string kUnsupportedAnswer = CrLfText(
     {"REQUEST_RETURN_CODE|1|1|50000",
      "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support the "
@@ -63,11 +62,9 @@ pid_t EndedProcess() {
   return child;
 }
 
-class HostileFilesTest : public ::testing::Test {
+class HostileFilesTest : public SandboxInstallTest {
  protected:
-  void SetUp() override { install.CreateSandboxDesk(); }
   std::string RequestPath(const std::string& name) const { return install.requests() + "/" + name + ".in"; }
-  BatchInstall install;
 };
 
 // The staged response's name does not grow with the request's: a .out name
@@ -84,7 +81,7 @@ TEST_F(HostileFilesTest, LongestNameGetsItsResponse) {
     fs::remove_all(install.requests());
     fs::create_directory(install.requests());
     const std::string name(c.name_length, 'r');
-    if (c.request_readable) install.WriteRequest(name, kUnsupportedRequest);
+    if (c.request_readable) install.WriteRequest(name, UnsupportedRequest());
     EXPECT_EQ(install.RunRequest(name).exit_code, 0);
     std::set<std::string> expected;
     if (c.request_readable) expected.insert(name + ".in");
@@ -143,7 +140,7 @@ TEST_F(HostileFilesTest, RequestFileLargerThanTheBoundIsRefusedUnread) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    install.WriteRequest(c.name, kUnsupportedRequest);
+    install.WriteRequest(c.name, UnsupportedRequest());
     ASSERT_EQ(truncate(RequestPath(c.name).c_str(), c.size), 0);
     EXPECT_EQ(install.RunRequest(c.name).exit_code, 0);
     EXPECT_EQ(install.Response(c.name), c.size == kBound ? kUnsupportedAnswer : c.answer);
@@ -154,7 +151,7 @@ TEST_F(HostileFilesTest, RequestFileLargerThanTheBoundIsRefusedUnread) {
 // time and is then reported as a locked file (70); the run goes on, and the
 // lines after the holder let go are logged.
 TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
-  install.WriteRequest("req42", kUnsupportedRequest);
+  install.WriteRequest("req42", UnsupportedRequest());
   std::ofstream(install.LogPath()).flush();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -210,7 +207,7 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
   // between them, above the stream's buffer.
   const std::string method(40000, 'M');
   install.WriteRequest("req42", ProblemRequest(method, "0001", "1"));
-  install.WriteRequest("old", kUnsupportedRequest);
+  install.WriteRequest("old", UnsupportedRequest());
   fs::copy_file(RequestPath("old"), install.requests() + "/req42.out");
   const ProcessResult result = RunProcess(
       {"/usr/bin/prlimit", "--fsize=" + std::to_string(60000), install.bin() + "/Kestrelbatch",
@@ -227,7 +224,7 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
 // names hold no control characters, there is no such request file to answer).
 TEST_F(HostileFilesTest, LineBreaksInTheRequestNameStayOnTheirLogLine) {
   const std::string name = "a\r\nb\rc\nd";
-  install.WriteRequest(name, kUnsupportedRequest);
+  install.WriteRequest(name, UnsupportedRequest());
   EXPECT_EQ(install.RunRequest(name).exit_code, 0);
   if (!TestingWindowsBuild()) {
     EXPECT_EQ(install.Response(name), kUnsupportedAnswer);
@@ -255,9 +252,7 @@ TEST_F(HostileFilesTest, StagedFilesOfKilledRunsAreRemovedByTheNextRun) {
   for (const std::string& name : planted) {
     std::ofstream(install.requests() + "/" + name) << "REQUEST_RETURN_CODE|1|1|0\r\npart";
   }
-  install.WriteRequest("req42", kUnsupportedRequest);
-  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
-  EXPECT_EQ(install.Response("req42"), kUnsupportedAnswer);
+  EXPECT_EQ(Answer("req42", UnsupportedRequest()), kUnsupportedAnswer);
   EXPECT_EQ(NamesIn(install.requests()), kept);
 }
 

@@ -26,7 +26,7 @@ std::vector<std::string> NullAnswer(const std::string& routine) {
 std::vector<LookupCase> Cases() {
   return {
       {"enumerations, then the not-supported problem codes",
-       ProblemRequest("REQUEST_ENUM", "0001", "1"),
+       EnumRequest(),
        {"REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations completed without error.",
         "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,HW01", "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,HW02",
         "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,SW01", "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,SW02",
@@ -98,21 +98,19 @@ std::vector<LookupCase> Cases() {
   };
 }
 
-TEST(LookupOnSandboxTest, EachKindAnswersFromTheSeededDesk) {
-  BatchInstall install;
-  install.CreateSandboxDesk();
+using LookupOnSandboxTest = SandboxInstallTest;
+
+TEST_F(LookupOnSandboxTest, EachKindAnswersFromTheSeededDesk) {
   int run = 0;
   for (const LookupCase& c : Cases()) {
     SCOPED_TRACE(c.title);
     const std::string name = "lookup" + std::to_string(++run);
     std::remove(install.LogPath().c_str());  // this run's log lines only
-    install.WriteRequest(name, c.request);
-    EXPECT_EQ(install.RunRequest(name).exit_code, 0);
-    EXPECT_EQ(install.Response(name), CrLfText(c.response));
+    EXPECT_EQ(Answer(name, c.request), CrLfText(c.response));
     EXPECT_THAT(install.LogMessages(), ::testing::Contains(c.log_line));
   }
   // No lookup needs an application-server session.
-  EXPECT_TRUE(ListDesk("sessions", install.bin() + "/desk.sqlite").empty());
+  EXPECT_TRUE(ListDesk("sessions", install.DeskPath()).empty());
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 namespace kestrel::e2e {
 namespace {
 
-TEST(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
-  BatchInstall install;
-  install.CreateSandboxDesk();
-  const std::vector<std::string> request = ProblemRequest("REQUEST_DELETE", "0001", "1");
+using ParallelLogTest = SandboxInstallTest;
+
+TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
+  const std::vector<std::string> request = UnsupportedRequest();
   // One run alone shows the lines a run writes; its request name is the only
   // part that differs between runs.
   install.WriteRequest("solo", request);

@@ -20,8 +20,6 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kEnumRequest = ProblemRequest("REQUEST_ENUM", "0001", "1");
-
 // scripts/demo.sh of the source tree this test was built from.
 // (A build path, not __FILE__: a compiler cache may make that relative.)
 std::string DemoScript() { return (fs::path(KESTREL_SOURCE_DIR) / "scripts" / "demo.sh").string(); }
@@ -40,7 +38,6 @@ class DemoScriptTest : public ::testing::Test {
     return RunProcess({"/bin/bash", DemoScript(), install.bin()}, environment);
   }
   std::string RegistryPath() const { return install.bin() + "/Kestrelbatch.reg"; }
-  std::string DeskPath() const { return install.bin() + "/desk.sqlite"; }
   BatchInstall install;
 };
 
@@ -61,7 +58,7 @@ TEST_F(DemoScriptTest, FirstRunCreatesSettingsAndDeskAndPrintsEveryAnswer) {
   const ProcessResult demo = RunDemo();
   ASSERT_EQ(demo.exit_code, 0) << demo.output;
   EXPECT_THAT(demo.output, HasSubstr("created settings " + RegistryPath()));
-  EXPECT_THAT(demo.output, HasSubstr("created desk " + DeskPath()));
+  EXPECT_THAT(demo.output, HasSubstr("created desk " + install.DeskPath()));
   size_t position = 0;
   for (const auto& [title, answer] : kDemoAnswers) {
     const size_t title_at = demo.output.find(title, position);
@@ -85,11 +82,11 @@ TEST_F(DemoScriptTest, SecondRunKeepsTheSettingsAndTheDesk) {
   const ProcessResult second = RunDemo();
   ASSERT_EQ(second.exit_code, 0) << second.output;
   EXPECT_THAT(second.output, HasSubstr("using existing settings " + RegistryPath()));
-  EXPECT_THAT(second.output, HasSubstr("using existing desk " + DeskPath()));
+  EXPECT_THAT(second.output, HasSubstr("using existing desk " + install.DeskPath()));
   EXPECT_EQ(ReadFileText(RegistryPath()), settings_before);
   // The first run's ticket is still there, closed; the second run's follows it.
   EXPECT_THAT(second.output, HasSubstr("REQUEST_PROBLEM_ID|1|1|PRB0000004\n"));
-  const std::vector<ListedRow> tickets = ListDesk("tickets", DeskPath());
+  const std::vector<ListedRow> tickets = ListDesk("tickets", install.DeskPath());
   ASSERT_EQ(tickets.size(), 4u);
   EXPECT_EQ(Column(tickets[2], "problem_id"), "PRB0000003");
   EXPECT_EQ(Column(tickets[2], "status"), "Closed");
@@ -104,13 +101,12 @@ TEST_F(DemoScriptTest, UsersOwnSettingsAreUsedAndLeftAlone) {
   EXPECT_THAT(demo.output, HasSubstr("REQUEST_ERROR_MSG|1|1|Problem Ticked Closed.\n"));
 }
 
-class SandboxLoginTest : public ::testing::Test {
+class SandboxLoginTest : public SandboxInstallTest {
  protected:
   void SetUp() override {
-    install.CreateSandboxDesk();
-    install.WriteRequest("req42", kEnumRequest);
+    SandboxInstallTest::SetUp();
+    install.WriteRequest("req42", EnumRequest());
   }
-  BatchInstall install;
 };
 
 TEST_F(SandboxLoginTest, WrongDatabasePasswordIsRefusedAsSqlServerRefusesIt) {
@@ -141,10 +137,10 @@ TEST_F(SandboxLoginTest, MissingDeskFileIsReportedAndNeverCreated) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
+using SandboxParallelRunsTest = SandboxInstallTest;
+
+TEST_F(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   constexpr int kRuns = 50;
-  BatchInstall install;
-  install.CreateSandboxDesk();
   for (int i = 0; i < kRuns; ++i) {
     install.WriteRequest(
         "create" + std::to_string(i),
@@ -159,7 +155,7 @@ TEST(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   std::vector<std::future<ProcessResult>> runs;
   for (int i = 0; i < kRuns; ++i) {
     runs.push_back(std::async(std::launch::async,
-                              [&install, i] { return install.RunRequest("create" + std::to_string(i)); }));
+                              [this, i] { return install.RunRequest("create" + std::to_string(i)); }));
   }
   for (auto& run : runs) EXPECT_EQ(run.get().exit_code, 0);
 
@@ -174,7 +170,7 @@ TEST(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   }
   EXPECT_EQ(problem_ids.size(), static_cast<size_t>(kRuns));
 
-  const std::string desk = install.bin() + "/desk.sqlite";
+  const std::string desk = install.DeskPath();
   const std::vector<ListedRow> tickets = ListDesk("tickets", desk);
   EXPECT_EQ(tickets.size(), 2u + kRuns);
   std::set<std::string> descriptions;

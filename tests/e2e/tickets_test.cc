@@ -19,27 +19,22 @@ const std::string kUserPassword = std::string("REQUEST_PASSWORD|1|1|") + BatchIn
 
 const std::regex kDeskDate(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 
-class TicketOnSandboxTest : public ::testing::Test {
+class TicketOnSandboxTest : public SandboxInstallTest {
  protected:
-  void SetUp() override { install.CreateSandboxDesk(); }
-
   // Runs one request and returns its response lines; every run must give its
   // application-server session back before it ends.
   std::vector<std::string> Run(const std::string& name, const std::vector<std::string>& lines) {
-    install.WriteRequest(name, lines);
-    EXPECT_EQ(install.RunRequest(name).exit_code, 0);
+    const std::string response = Answer(name, lines);
     EXPECT_EQ(LiveSessionCount(DeskPath()), 0) << "after " << name;
-    return SplitCrLf(install.Response(name));
+    return SplitCrLf(response);
   }
-  std::string DeskPath() const { return install.bin() + "/desk.sqlite"; }
+  std::string DeskPath() const { return install.DeskPath(); }
 
   // The desk's date `column` of the ticket this test works on (the third).
   std::string TicketDate(const std::string& column) {
     const std::vector<ListedRow> tickets = ListDesk("tickets", DeskPath());
     return tickets.size() == 3 ? Column(tickets[2], column) : "no third ticket";
   }
-
-  BatchInstall install;
 };
 
 std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,

@@ -33,19 +33,11 @@ constexpr char kServerSource[] = "[FreeTDS][SQL Server]";
 
 class OdbcFailureTest : public OdbcPeerTest {
  protected:
-  void SetUp() override {
-    StartPeer(kScenario);
-    if (IsSkipped()) return;
-    connection_ = OpenConnection();
-  }
-
-  db::Connection& connection() { return *connection_; }
+  void SetUp() override { StartPeerAndConnect(kScenario); }
 
   // Calls `procedure` with the usual first two inputs; returns the RunError.
   RunError CallExpectingFailure(const std::string& procedure) {
-    db::StoredProcedureCall call(connection(), procedure);
-    call.AddTextInput(4, "PROB");
-    call.AddIntegerInput(1);
+    db::StoredProcedureCall call = ProblemCall(procedure);
     call.AddTextInput(50, "item");
     try {
       call.Execute();
@@ -55,9 +47,6 @@ class OdbcFailureTest : public OdbcPeerTest {
     ADD_FAILURE() << procedure << " succeeded";
     return RunError(0, "");
   }
-
- private:
-  std::unique_ptr<db::Connection> connection_;
 };
 
 TEST_F(OdbcFailureTest, OneServerErrorGivesOneEntry) {
@@ -109,9 +98,7 @@ TEST_F(OdbcFailureTest, TextLongerThanDeclaredFailsBeforeAnythingIsSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db::StoredProcedureCall call(connection(), "_GetZEMNotSupportedValues");
-    call.AddTextInput(4, "PROB");
-    call.AddIntegerInput(1);
+    db::StoredProcedureCall call = ProblemCall("_GetZEMNotSupportedValues");
     if (c.wide) {
       call.AddWideTextInput(c.size, c.value);
     } else {
@@ -131,9 +118,7 @@ TEST_F(OdbcFailureTest, TextLongerThanDeclaredFailsBeforeAnythingIsSent) {
   EXPECT_TRUE(peer().Calls("_GetZEMNotSupportedValues").empty());
 
   // The connection is still usable and the same call within its sizes goes through.
-  db::StoredProcedureCall call(connection(), "_GetZEMNotSupportedValues");
-  call.AddTextInput(4, "PROB");
-  call.AddIntegerInput(1);
+  db::StoredProcedureCall call = ProblemCall("_GetZEMNotSupportedValues");
   call.AddTextInput(50, std::string(50, 'x'));
   EXPECT_NO_THROW(call.Execute());
   EXPECT_EQ(peer().Calls("_GetZEMNotSupportedValues").size(), 1u);
@@ -166,9 +151,7 @@ TEST_F(OdbcFailureTest, NarrowTextTheServerCodePageCannotHoldFailsInTheDriver) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    db::StoredProcedureCall call(connection(), "_GetZEMNotSupportedValues");
-    call.AddTextInput(4, "PROB");
-    call.AddIntegerInput(1);
+    db::StoredProcedureCall call = ProblemCall("_GetZEMNotSupportedValues");
     call.AddTextInput(50, text);
     try {
       call.Execute();

@@ -66,13 +66,7 @@ std::string Scenario() {
 
 class OdbcProcedureCallTest : public OdbcPeerTest {
  protected:
-  void SetUp() override {
-    StartPeer(Scenario());
-    if (IsSkipped()) return;
-    connection_ = OpenConnection();
-  }
-
-  db::Connection& connection() { return *connection_; }
+  void SetUp() override { StartPeerAndConnect(Scenario()); }
 
   // The one RPC the peer received for `procedure`.
   JsonValue OnlyCall(const std::string& procedure) {
@@ -80,9 +74,6 @@ class OdbcProcedureCallTest : public OdbcPeerTest {
     EXPECT_EQ(calls.size(), 1u) << procedure;
     return calls.empty() ? JsonValue() : calls.front();
   }
-
- private:
-  std::unique_ptr<db::Connection> connection_;
 };
 
 // "Grüße aus 東京 😀": Latin, CJK and a character outside the basic plane.
@@ -141,9 +132,7 @@ TEST_F(OdbcProcedureCallTest, ServerReceivesParametersInOrderWithTypesSizesAndVa
 }
 
 TEST_F(OdbcProcedureCallTest, NonAsciiTextArrivesIntact) {
-  db::StoredProcedureCall call(connection(), "_ZEMCreateRequest");
-  call.AddTextInput(4, "PROB");
-  call.AddIntegerInput(1);
+  db::StoredProcedureCall call = ProblemCall("_ZEMCreateRequest");
   call.AddTextInput(100, "Caf\xC3\xA9 cr\xC3\xA8me");  // narrow: the server's code page has it
   call.AddWideTextInput(255, kWideText);
   call.AddTextOutput(20);
@@ -231,9 +220,7 @@ TEST_F(OdbcProcedureCallTest, NullOutputIsInvalidUseOfNullWhenRead) {
   };
   for (const Case& c : {Case{"_GetObjectPath", true}, Case{"_ZEMUpdateRequest", false}}) {
     SCOPED_TRACE(c.procedure);
-    db::StoredProcedureCall call(connection(), c.procedure);
-    call.AddTextInput(4, "PROB");
-    call.AddIntegerInput(1);
+    db::StoredProcedureCall call = ProblemCall(c.procedure);
     if (c.text) {
       call.AddTextOutput(255);
     } else {

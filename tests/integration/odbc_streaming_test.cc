@@ -50,19 +50,11 @@ constexpr char kScenario[] = R"({
 
 class OdbcStreamingTest : public OdbcPeerTest {
  protected:
-  void SetUp() override {
-    StartPeer(kScenario);
-    if (IsSkipped()) return;
-    connection_ = OpenConnection();
-  }
-
-  db::Connection& connection() { return *connection_; }
+  void SetUp() override { StartPeerAndConnect(kScenario); }
 
   // A call of `procedure` with the usual first two inputs and one integer output.
   db::StoredProcedureCall Call(const std::string& procedure) {
-    db::StoredProcedureCall call(connection(), procedure);
-    call.AddTextInput(4, "PROB");
-    call.AddIntegerInput(1);
+    db::StoredProcedureCall call = ProblemCall(procedure);
     call.AddIntegerOutput();
     return call;
   }
@@ -79,9 +71,6 @@ class OdbcStreamingTest : public OdbcPeerTest {
     }
     return texts;
   }
-
- private:
-  std::unique_ptr<db::Connection> connection_;
 };
 
 TEST_F(OdbcStreamingTest, RowsAreReadAsAskedAndOutputsAfterThem) {
@@ -176,9 +165,7 @@ TEST_F(OdbcStreamingTest, ADroppedConnectionInTheMiddleOfTheRowsIsALinkFailure) 
   EXPECT_EQ(connection().Errors()[0].number, db::kHresultFail);
 
   // The session given back at the end of a run then fails as a link failure.
-  db::StoredProcedureCall logout(connection(), "_ZEMConnect");
-  logout.AddTextInput(4, "PROB");
-  logout.AddIntegerInput(1);
+  db::StoredProcedureCall logout = ProblemCall("_ZEMConnect");
   logout.AddIntegerInput(5);
   try {
     logout.Execute();

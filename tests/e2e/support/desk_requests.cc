@@ -18,6 +18,16 @@ std::vector<std::string> ProblemRequest(const std::string& method, const std::st
   return lines;
 }
 
+std::vector<std::string> EnumRequest() { return ProblemRequest("REQUEST_ENUM", "0001", "1"); }
+std::vector<std::string> UnsupportedRequest() { return ProblemRequest("REQUEST_DELETE", "0001", "1"); }
+
+std::string SandboxInstallTest::Answer(const std::string& name, const std::vector<std::string>& lines) {
+  install.WriteRequest(name, lines);
+  const ProcessResult run = install.RunRequest(name);
+  EXPECT_EQ(run.exit_code, 0) << name << ": " << run.output;
+  return install.Response(name);
+}
+
 std::string CrLfText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

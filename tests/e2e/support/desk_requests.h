@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -7,11 +9,28 @@
 
 namespace kestrel::e2e {
 
+// An installation on a seeded sandbox desk, made afresh for each test.
+class SandboxInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install.CreateSandboxDesk(); }
+
+  // Writes <name>.in from `lines`, runs it to a clean exit and returns its
+  // response.
+  std::string Answer(const std::string& name, const std::vector<std::string>& lines);
+
+  BatchInstall install;
+};
+
 // The lines of a REQUEST_PROBLEM request for one object, followed by `more`
 // (each a whole "NAME|1|1|VALUE" line).
 std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
                                         const std::string& object_id,
                                         const std::vector<std::string>& more = {});
+
+// The request for the problem codes of object 0001/1, which every desk answers.
+std::vector<std::string> EnumRequest();
+// A REQUEST_DELETE, which the program answers as not supported without the desk.
+std::vector<std::string> UnsupportedRequest();
 
 // Lines joined as a response file holds them: each ended by CR LF.
 std::string CrLfText(const std::vector<std::string>& lines);

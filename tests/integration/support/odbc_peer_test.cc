@@ -25,4 +25,17 @@ std::unique_ptr<db::Connection> OdbcPeerTest::OpenConnection() {
   return connection;
 }
 
+void OdbcPeerTest::StartPeerAndConnect(const std::string& scenario) {
+  StartPeer(scenario);
+  if (IsSkipped()) return;
+  connection_ = OpenConnection();
+}
+
+db::StoredProcedureCall OdbcPeerTest::ProblemCall(const std::string& procedure) {
+  db::StoredProcedureCall call(connection(), procedure);
+  call.AddTextInput(4, "PROB");
+  call.AddIntegerInput(1);
+  return call;
+}
+
 }  // namespace kestrel::testing

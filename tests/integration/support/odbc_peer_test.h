@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "db/connection_string.h"
+#include "db/stored_procedure_call.h"
 #include "support/db_error_printer.h"
 #include "support/odbc_test_environment.h"
 #include "support/tds_peer.h"
@@ -31,10 +32,20 @@ class OdbcPeerTest : public ::testing::Test {
   // A connection opened through the ODBC back end with the accepted login.
   std::unique_ptr<db::Connection> OpenConnection();
 
+  // Starts the peer as StartPeer does and opens connection() on it.
+  void StartPeerAndConnect(const std::string& scenario);
+  db::Connection& connection() { return *connection_; }
+
+  // A call of `procedure` on connection() with the two inputs the service
+  // desk's procedures take first: the kind "PROB" (4 characters) and the
+  // session handle 1.
+  db::StoredProcedureCall ProblemCall(const std::string& procedure);
+
   TdsPeer& peer() { return *peer_; }
 
  private:
   std::unique_ptr<TdsPeer> peer_;
+  std::unique_ptr<db::Connection> connection_;
 };
 
 }  // namespace kestrel::testing
