@@ -33,8 +33,7 @@ std::shared_ptr<Execution> Connection::Execute(const std::string& procedure,
                                                std::vector<Parameter> parameters) {
   if (!backend_) {
     // Raised by the connection object itself: the collection stays as it was.
-    throw RunError(kHresultClosedConnection,
-                   "Operation is not allowed when the object is closed.");
+    throw RunError(kHresultClosedConnection, "Operation is not allowed when the object is closed.");
   }
   try {
     CheckCallerParameters(parameters);

@@ -3,9 +3,8 @@
 namespace kestrel::db {
 
 std::string OdbcAttributeValue(const std::string& value) {
-  const bool outer_blank =
-      !value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
-                         value.back() == '\t');
+  const bool outer_blank = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
+                                              value.front() == '\t' || value.back() == '\t');
   const bool needs_quotes = outer_blank || value.find_first_of(";{}") != std::string::npos;
   if (!needs_quotes) return value;
   std::string quoted = "{";

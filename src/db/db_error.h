@@ -20,13 +20,13 @@ struct DbError {
 };
 
 // HRESULTs the system reports for database failures.
-inline constexpr int32_t kHresultLoginFailed = -2147217843;        // DB_SEC_E_AUTH_FAILED
-inline constexpr int32_t kHresultTimeout = -2147217871;            // DB_E_ABORTLIMITREACHED
-inline constexpr int32_t kHresultTruncation = -2147217833;         // DB_E_TRUNCATED
-inline constexpr int32_t kHresultFail = -2147467259;               // E_FAIL
-inline constexpr int32_t kHresultServerError = -2147217900;        // DB_E_ERRORSINCOMMAND
-inline constexpr int32_t kHresultClosedConnection = -2146824584;   // operation on a closed object
-inline constexpr int32_t kHresultItemNotFound = -2146825023;       // no such item in a collection
+inline constexpr int32_t kHresultLoginFailed = -2147217843;       // DB_SEC_E_AUTH_FAILED
+inline constexpr int32_t kHresultTimeout = -2147217871;           // DB_E_ABORTLIMITREACHED
+inline constexpr int32_t kHresultTruncation = -2147217833;        // DB_E_TRUNCATED
+inline constexpr int32_t kHresultFail = -2147467259;              // E_FAIL
+inline constexpr int32_t kHresultServerError = -2147217900;       // DB_E_ERRORSINCOMMAND
+inline constexpr int32_t kHresultClosedConnection = -2146824584;  // operation on a closed object
+inline constexpr int32_t kHresultItemNotFound = -2146825023;      // no such item in a collection
 
 // The HRESULT for one diagnostic record: chosen first from the server's error
 // number, then from the SQLSTATE. `from_server` tells a record the server sent

@@ -35,8 +35,7 @@ void CheckCallerParameters(const std::vector<Parameter>& parameters) {
     }
     const std::optional<std::string> text = SentText(parameter.value);
     if (!text) continue;
-    const size_t length =
-        parameter.type == DataType::kVarWChar ? Utf16Length(*text) : text->size();
+    const size_t length = parameter.type == DataType::kVarWChar ? Utf16Length(*text) : text->size();
     if (length > static_cast<size_t>(std::max(parameter.size, 0))) {
       throw DatabaseFailure(
           {OwnError(kHresultTruncation, "String data, right truncation", "22001")});

@@ -51,12 +51,12 @@ int64_t TextToInteger(std::string_view text, int64_t min, int64_t max) {
   if (!fraction.empty()) {
     const char first = fraction.front();
     const bool rest_nonzero = fraction.find_first_not_of('0', 1) != std::string_view::npos;
-    const bool round_up =
-        first > '5' || (first == '5' && (rest_nonzero || magnitude % 2 == 1));
+    const bool round_up = first > '5' || (first == '5' && (rest_nonzero || magnitude % 2 == 1));
     if (round_up) ++magnitude;
   }
 
-  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  const int64_t value =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (value < min || value > max) throw RunError(kOverflow);
   return value;
 }

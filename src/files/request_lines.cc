@@ -34,9 +34,9 @@ void RequestLines::BuildIndex() const {
     } else {
       const size_t value_begin = separators[2] + 1;
       const size_t value_end = text.find('|', value_begin);
-      match.value = text.substr(value_begin, value_end == std::string_view::npos
-                                                 ? std::string_view::npos
-                                                 : value_end - value_begin);
+      match.value =
+          text.substr(value_begin, value_end == std::string_view::npos ? std::string_view::npos
+                                                                       : value_end - value_begin);
     }
     const size_t index = entries_.size();
     entries_.push_back(Entry{match, kNoEntry});
@@ -70,7 +70,8 @@ void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_by
   bool first_line = true;
   auto finish_line = [&] {
     // Many editors begin a UTF-8 file with a byte-order mark; it is not text.
-    if (first_line && current.starts_with(kUtf8ByteOrderMark)) current.erase(0, kUtf8ByteOrderMark.size());
+    if (first_line && current.starts_with(kUtf8ByteOrderMark))
+      current.erase(0, kUtf8ByteOrderMark.size());
     first_line = false;
     if (!Trim(current).empty()) lines.push_back(std::move(current));
     current.clear();

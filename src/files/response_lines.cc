@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/run_error.h"
 #include "platform/memory.h"
+#include "platform/run_error.h"
 
 namespace kestrel {
 

@@ -243,7 +243,8 @@ void FrmLogin::SaveToRegistry() {
   try {
     const QString app = QString::fromLatin1(kLoginApplication);
     const QString section = QString::fromLatin1(kLoginSection);
-    services_.store->SaveSetting(app, section, QString::fromLatin1(kServerNameKey), run_state_.ServerName);
+    services_.store->SaveSetting(app, section, QString::fromLatin1(kServerNameKey),
+                                 run_state_.ServerName);
     services_.store->SaveSetting(app, section, QString::fromLatin1(kUserIdKey), run_state_.UserId);
     services_.store->SaveSetting(app, section, QString::fromLatin1(kPasswordKey), scrambled);
     last_save_complete_ = true;
@@ -262,9 +263,10 @@ void FrmLogin::Report(std::string_view source, const RunError& error) {
                            std::string(source) + ": " + error.description();
   std::ostream& out = services_.error_stream != nullptr ? *services_.error_stream : std::cerr;
   out << "KestrelLogin: " << line << std::endl;
-  services_.message_box(this, QStringLiteral("Login"),
-                        QStringLiteral("The login was not saved.\n\n") + QString::fromStdString(line),
-                        QMessageBox::Critical);
+  services_.message_box(
+      this, QStringLiteral("Login"),
+      QStringLiteral("The login was not saved.\n\n") + QString::fromStdString(line),
+      QMessageBox::Critical);
 }
 
 }  // namespace kestrel::login

@@ -44,10 +44,10 @@ void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
 
 // What the dialog uses from outside.
 struct FrmLoginServices {
-  SavedLoginStore* store = nullptr;        // required; not owned
-  QString key_file_path;                   // the installation's scramble key file
+  SavedLoginStore* store = nullptr;  // required; not owned
+  QString key_file_path;             // the installation's scramble key file
   MessageBoxFunction message_box = ShowMessageBox;
-  std::ostream* error_stream = nullptr;    // nullptr: standard error
+  std::ostream* error_stream = nullptr;  // nullptr: standard error
 };
 
 // frmLogin: the "Database Login" dialog. Enter the server name, user id and

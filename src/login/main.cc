@@ -37,7 +37,8 @@ int Screenshot(QApplication& app, FrmLogin& dialog, const QString& path) {
     if (QScreen* screen = dialog.screen(); screen != nullptr && dialog.windowHandle() != nullptr) {
       shot = screen->grabWindow(dialog.winId());
     }
-    if (shot.isNull() || shot.size() != dialog.size() * shot.devicePixelRatio()) shot = dialog.grab();
+    if (shot.isNull() || shot.size() != dialog.size() * shot.devicePixelRatio())
+      shot = dialog.grab();
     if (shot.save(path, "PNG")) {
       code = 0;
     } else {
@@ -62,7 +63,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromLatin1(kestrel::kProjectVersion));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Enter and save the Kestrelbatch database login."));
+  parser.setApplicationDescription(
+      QStringLiteral("Enter and save the Kestrelbatch database login."));
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption key_file_option(
@@ -92,20 +94,22 @@ int main(int argc, char* argv[]) {
   }
 
   std::unique_ptr<kestrel::login::QSettingsLoginStore> store =
-      parser.isSet(settings_file_option)
-          ? std::make_unique<kestrel::login::QSettingsLoginStore>(parser.value(settings_file_option))
-          : std::make_unique<kestrel::login::QSettingsLoginStore>();
+      parser.isSet(settings_file_option) ? std::make_unique<kestrel::login::QSettingsLoginStore>(
+                                               parser.value(settings_file_option))
+                                         : std::make_unique<kestrel::login::QSettingsLoginStore>();
 
   kestrel::login::FrmLoginServices services;
   services.store = store.get();
-  services.key_file_path = parser.isSet(key_file_option)
-                               ? parser.value(key_file_option)
-                               : kestrel::login::ScrambleKeyFilePath(QApplication::applicationDirPath());
+  services.key_file_path =
+      parser.isSet(key_file_option)
+          ? parser.value(key_file_option)
+          : kestrel::login::ScrambleKeyFilePath(QApplication::applicationDirPath());
 
   kestrel::login::LoginRunState run_state;
   FrmLogin dialog(run_state, std::move(services));
 
-  if (parser.isSet(screenshot_option)) return Screenshot(app, dialog, parser.value(screenshot_option));
+  if (parser.isSet(screenshot_option))
+    return Screenshot(app, dialog, parser.value(screenshot_option));
 
   dialog.exec();
   return dialog.ExitCode();

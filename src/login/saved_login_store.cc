@@ -22,7 +22,8 @@ constexpr QFileDevice::Permissions kGroupOrOther =
                              path.toStdString() + "'");
 }
 
-std::unique_ptr<QSettings> Open(const std::optional<QString>& ini_path, const QString& application) {
+std::unique_ptr<QSettings> Open(const std::optional<QString>& ini_path,
+                                const QString& application) {
   if (ini_path) return std::make_unique<QSettings>(*ini_path, QSettings::IniFormat);
 #ifdef Q_OS_WIN
   return std::make_unique<QSettings>(

@@ -40,8 +40,7 @@ std::string LoadScrambleKey(const QString& path) {
   }
   QFile file(path);
   if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    throw RunError(kPathFileAccessError,
-                   Describe(StandardDescription(kPathFileAccessError), path));
+    throw RunError(kPathFileAccessError, Describe(StandardDescription(kPathFileAccessError), path));
   }
   const QByteArray bytes = file.read(kMaxKeyFileBytes + 1);
   std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));

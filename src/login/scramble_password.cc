@@ -14,8 +14,8 @@ QString ScramblePassword(const QString& text, std::string_view key, const ErrorR
     }
     QString copy = text;
     for (qsizetype i = 0; i < copy.size(); ++i) {
-      const auto key_code =
-          static_cast<char16_t>(static_cast<unsigned char>(key[static_cast<std::size_t>(i) % kScrambleKeyLength]));
+      const auto key_code = static_cast<char16_t>(
+          static_cast<unsigned char>(key[static_cast<std::size_t>(i) % kScrambleKeyLength]));
       copy[i] = QChar(static_cast<char16_t>(copy[i].unicode() ^ key_code));
     }
     return copy;

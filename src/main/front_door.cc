@@ -23,8 +23,10 @@ Command line:
   An option is recognised only as the one and only argument.
 
 Files:
-  login settings  )" + settings_location + R"(
-  log             )" + log_path + R"(
+  login settings  )" +
+         settings_location + R"(
+  log             )" +
+         log_path + R"(
   request         DIRECTORY/NAME.in (UTF-8, lines NAME|1|1|VALUE)
   response        DIRECTORY/NAME.out, replaced by every run that got NAME
                   and DIRECTORY

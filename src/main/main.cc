@@ -42,23 +42,22 @@ int main(int argc, char** argv) {
 
   const kestrel::FrontDoorOption option = kestrel::FrontDoorOptionOf(platform.program.arguments);
   kestrel::RunState state(kestrel::Services{*platform.clock, *platform.files, *platform.registry,
-                                            std::move(platform.program),
-                                            std::move(open_database)});
+                                            std::move(platform.program), std::move(open_database)});
   switch (option) {
     case kestrel::FrontDoorOption::kHelp:
-      std::fputs(kestrel::UsageText(settings_location, kestrel::LogFilePath(state)).c_str(), stdout);
+      std::fputs(kestrel::UsageText(settings_location, kestrel::LogFilePath(state)).c_str(),
+                 stdout);
       return 0;
     case kestrel::FrontDoorOption::kVersion:
       std::fputs(kestrel::VersionText().c_str(), stdout);
       return 0;
     case kestrel::FrontDoorOption::kCheck: {
-      kestrel::SelfCheckSetup setup{platform.settings_file, platform.text_encoding,
-                                    kestrel::db::odbc::InspectOdbcDriver,
-                                    [&state](const std::string& server) {
-                                      return kestrel::PathFromProgramDirectory(
-                                          state.services.program,
-                                          kestrel::db::SandboxDeskOf(server).value_or(""));
-                                    }};
+      kestrel::SelfCheckSetup setup{
+          platform.settings_file, platform.text_encoding, kestrel::db::odbc::InspectOdbcDriver,
+          [&state](const std::string& server) {
+            return kestrel::PathFromProgramDirectory(
+                state.services.program, kestrel::db::SandboxDeskOf(server).value_or(""));
+          }};
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }
     case kestrel::FrontDoorOption::kNone:

@@ -56,12 +56,18 @@ size_t CharacterCount(std::string_view text) {
 
 const char* TypeName(uint32_t type) {
   switch (type) {
-    case kRegSz: return "REG_SZ";
-    case kRegExpandSz: return "REG_EXPAND_SZ";
-    case kRegBinary: return "REG_BINARY";
-    case kRegDword: return "REG_DWORD";
-    case kRegMultiSz: return "REG_MULTI_SZ";
-    default: return "an unusual type";
+    case kRegSz:
+      return "REG_SZ";
+    case kRegExpandSz:
+      return "REG_EXPAND_SZ";
+    case kRegBinary:
+      return "REG_BINARY";
+    case kRegDword:
+      return "REG_DWORD";
+    case kRegMultiSz:
+      return "REG_MULTI_SZ";
+    default:
+      return "an unusual type";
   }
 }
 
@@ -95,15 +101,18 @@ void CheckSettingsFile(const std::string& path, Report& report) {
                 (fault->line > 0 ? " is malformed at line " + std::to_string(fault->line) + ": "
                                  : std::string(" is not a registry export file: ")) +
                 fault->reason + "; a run reads it as if the key were missing");
-    report.Hint("the first line must be \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"; values are "
-                "written \"Name\"=\"text\" with \\\\ and \\\" escaped");
+    report.Hint(
+        "the first line must be \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"; values "
+        "are "
+        "written \"Name\"=\"text\" with \\\\ and \\\" escaped");
     return;
   }
   report.Ok("settings file " + path + " is read");
   if (access.others_can_read || access.others_can_write) {
-    report.Warn(std::string("its group or others can ") +
-                (access.others_can_write ? (access.others_can_read ? "read and write" : "write") : "read") +
-                " the settings file, which holds the database password");
+    report.Warn(
+        std::string("its group or others can ") +
+        (access.others_can_write ? (access.others_can_read ? "read and write" : "write") : "read") +
+        " the settings file, which holds the database password");
     report.Hint("let only the account that runs Kestrelbatch read it: chmod 600 " + path);
   }
 }
@@ -115,8 +124,8 @@ struct LoginSettings {
 };
 
 // One value of the login key: found, its type, and the text a run takes.
-std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::string& name, bool secret,
-                            Report& report) {
+std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::string& name,
+                            bool secret, Report& report) {
   uint32_t type = kRegNone;
   uint32_t size = 0;
   if (registry.QueryValueEx(key, name, &type, nullptr, &size) != kErrorSuccess) {
@@ -135,8 +144,8 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
   if (text.empty()) {
     report.Fail("value " + Quoted(name) + " is " + kind + " and empty");
   } else if (secret) {
-    report.Ok("value " + Quoted(name) + " is " + kind + ", set, " + std::to_string(CharacterCount(text)) +
-              " characters");
+    report.Ok("value " + Quoted(name) + " is " + kind + ", set, " +
+              std::to_string(CharacterCount(text)) + " characters");
   } else {
     report.Ok("value " + Quoted(name) + " is " + kind + ": " + text);
   }
@@ -147,7 +156,8 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
 // would answer that the login information is missing.
 std::optional<LoginSettings> CheckLoginKey(Registry& registry, Report& report) {
   RegistryKey key = 0;
-  if (registry.OpenKeyEx(kHkeyLocalMachine, kLoginSettingsKey, 0, kKeyRead, &key) != kErrorSuccess) {
+  if (registry.OpenKeyEx(kHkeyLocalMachine, kLoginSettingsKey, 0, kKeyRead, &key) !=
+      kErrorSuccess) {
     report.Fail("key " + kLoginKeyName + " not found");
     return std::nullopt;
   }
@@ -157,7 +167,8 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, Report& report) {
   settings.password = CheckLoginValue(registry, key, "Password", true, report);
   settings.server = CheckLoginValue(registry, key, "Server", false, report);
   registry.CloseKey(key);
-  if (settings.user.empty() || settings.password.empty() || settings.server.empty()) return std::nullopt;
+  if (settings.user.empty() || settings.password.empty() || settings.server.empty())
+    return std::nullopt;
   return settings;
 }
 
@@ -174,14 +185,14 @@ void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& r
                 "; runs go on but leave no trace");
   }
   if (encoding.codeset != "UTF-8") {
-    report.Fail("text encoding " + encoding.codeset + ": no UTF-8 locale is installed (character type " +
-                encoding.locale + ")");
+    report.Fail("text encoding " + encoding.codeset +
+                ": no UTF-8 locale is installed (character type " + encoding.locale + ")");
     return;
   }
   report.Ok("text is UTF-8 (character type " + encoding.locale + ")");
   if (!encoding.replaced.empty()) {
-    report.Note("the environment's locale " + Quoted(encoding.replaced) + " is not UTF-8 or not installed; " +
-                "runs use " + encoding.locale + " instead");
+    report.Note("the environment's locale " + Quoted(encoding.replaced) +
+                " is not UTF-8 or not installed; " + "runs use " + encoding.locale + " instead");
   }
 }
 
@@ -192,9 +203,11 @@ void PrintRecords(const db::DatabaseFailure& failure, Report& report) {
   }
 }
 
-bool HasRecord(const db::DatabaseFailure& failure, std::string_view sql_state, int32_t native_error) {
+bool HasRecord(const db::DatabaseFailure& failure, std::string_view sql_state,
+               int32_t native_error) {
   for (const db::DbError& record : failure.records()) {
-    if (record.sql_state == sql_state || (native_error != 0 && record.native_error == native_error)) return true;
+    if (record.sql_state == sql_state || (native_error != 0 && record.native_error == native_error))
+      return true;
   }
   return false;
 }
@@ -214,20 +227,27 @@ void HintAtOdbcCause(const db::DatabaseFailure& failure, const LoginSettings& se
   // unixODBC takes a driver name it does not know for a library's file name:
   // "Can't open lib 'SQL Server' : file not found".
   if (!driver_registered || HasRecord(failure, "IM002", 0)) {
-    report.Hint("register FreeTDS's driver under the name \"SQL Server\" (scripts/register-odbc-driver.sh, "
-                "or a [SQL Server] section in the drivers file named above)");
+    report.Hint(
+        "register FreeTDS's driver under the name \"SQL Server\" (scripts/register-odbc-driver.sh, "
+        "or a [SQL Server] section in the drivers file named above)");
   } else if (HasRecord(failure, "IM003", 0) || MentionsText(failure, "open lib")) {
-    report.Hint("the driver's library cannot be loaded: check the Driver= line of its registration");
+    report.Hint(
+        "the driver's library cannot be loaded: check the Driver= line of its registration");
   } else if (HasRecord(failure, "", 4060)) {
-    report.Hint("the server does not let this login open the database \"Object\": check that it exists and "
-                "that the login is a user of it");
+    report.Hint(
+        "the server does not let this login open the database \"Object\": check that it exists and "
+        "that the login is a user of it");
   } else if (HasRecord(failure, "28000", 18456)) {
-    report.Hint("the server refused the login: check \"User\" and \"Password\" and that the login may connect");
+    report.Hint(
+        "the server refused the login: check \"User\" and \"Password\" and that the login may "
+        "connect");
   } else if (HasRecord(failure, "HYT00", 0)) {
-    report.Hint("the server did not answer in time: check the host, the port and any firewall between");
+    report.Hint(
+        "the server did not answer in time: check the host, the port and any firewall between");
   } else if (HasRecord(failure, "08001", 0) || HasRecord(failure, "08S01", 0)) {
-    report.Hint("nothing answered at " + Quoted(settings.server) +
-                ": check the host name and port (written \"host,port\") and that the server listens there");
+    report.Hint(
+        "nothing answered at " + Quoted(settings.server) +
+        ": check the host name and port (written \"host,port\") and that the server listens there");
   }
 }
 
@@ -239,7 +259,8 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
 
 // Opens the database as a run does and closes it again at once. Returns the
 // failure, whose records it has shown, when the log-in does not succeed.
-std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings& settings, Report& report) {
+std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings& settings,
+                                            Report& report) {
   db::ConnectionString cs;
   cs.uid = settings.user;
   cs.password = settings.password;
@@ -247,7 +268,8 @@ std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings
   const auto started = std::chrono::steady_clock::now();
   try {
     state.services.open_database(cs).reset();
-    report.Ok("logged in as " + settings.user + " in " + Seconds(std::chrono::steady_clock::now() - started));
+    report.Ok("logged in as " + settings.user + " in " +
+              Seconds(std::chrono::steady_clock::now() - started));
     return std::nullopt;
   } catch (const db::DatabaseFailure& failure) {
     report.Fail("the log-in as " + settings.user + " failed after " +
@@ -277,12 +299,14 @@ void CheckSandbox(RunState& state, const SelfCheckSetup& setup, const LoginSetti
     report.Fail(desk + " is not a sandbox desk");
     report.Hint("point \"Server\" at a desk made by kestrel-sandbox create");
   } else if (HasRecord(*failure, "", 18456)) {
-    report.Hint("the desk refused the login: check \"User\" and \"Password\" against the desk's logins "
-                "(kestrel-sandbox add-login)");
+    report.Hint(
+        "the desk refused the login: check \"User\" and \"Password\" against the desk's logins "
+        "(kestrel-sandbox add-login)");
   }
 }
 
-void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings& settings, Report& report) {
+void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings& settings,
+               Report& report) {
   const std::string driver = "SQL Server";
   bool registered = true;
   if (setup.inspect_driver) {
@@ -292,9 +316,11 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
     for (const std::string& place : facts.looks_in) report.Note(place);
     if (!facts.driver_registered) {
       std::string known;
-      for (const std::string& name : facts.registered) known += (known.empty() ? "" : ", ") + Quoted(name);
-      report.Fail("the driver " + Quoted(driver) + " is not registered with the driver manager" +
-                  (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")"));
+      for (const std::string& name : facts.registered)
+        known += (known.empty() ? "" : ", ") + Quoted(name);
+      report.Fail(
+          "the driver " + Quoted(driver) + " is not registered with the driver manager" +
+          (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")"));
     } else if (!facts.driver_library_exists) {
       report.Fail("the driver " + Quoted(driver) + " is registered, but its library " +
                   Quoted(facts.driver_library) + " is not there");
@@ -302,8 +328,10 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
       report.Ok("the driver " + Quoted(driver) + " is registered: " + facts.driver_library);
     }
   }
-  if (settings.server.find(':') != std::string::npos && settings.server.find(',') == std::string::npos) {
-    report.Warn("the server " + Quoted(settings.server) + " is written with a colon; the driver reads a port "
+  if (settings.server.find(':') != std::string::npos &&
+      settings.server.find(',') == std::string::npos) {
+    report.Warn("the server " + Quoted(settings.server) +
+                " is written with a colon; the driver reads a port "
                 "after a comma: \"host,port\"");
   }
   report.Note("connecting to " + Quoted(settings.server) +
@@ -340,9 +368,10 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
   }
 
   out << '\n'
-      << (report.failures() == 0 ? "A request could run.\n"
-                                 : "A request could not run: " + std::to_string(report.failures()) +
-                                       (report.failures() == 1 ? " problem" : " problems") + " above.\n");
+      << (report.failures() == 0
+              ? "A request could run.\n"
+              : "A request could not run: " + std::to_string(report.failures()) +
+                    (report.failures() == 1 ? " problem" : " problems") + " above.\n");
   return report.failures() == 0 ? 0 : 1;
 }
 

@@ -47,7 +47,9 @@ std::optional<std::string> ReadRegistryFile(const std::string& path) {
 
 std::optional<RegistryExportError> RegistryFileFault(const std::string& path) {
   const std::optional<std::string> bytes = ReadRegistryFile(path);
-  if (!bytes) return RegistryExportError{0, "not a readable regular file, or larger than a settings file can be"};
+  if (!bytes)
+    return RegistryExportError{
+        0, "not a readable regular file, or larger than a settings file can be"};
   RegistryExportError error;
   if (ParseRegistryExport(*bytes, &error)) return std::nullopt;
   return error;

@@ -32,8 +32,8 @@ class FileRegistry : public Registry {
   // kErrorAccessDenied when `access` asks for more than reading (the file is
   // never written); kErrorFileNotFound for a missing key or unusable file;
   // kErrorInvalidHandle when `root` is neither predefined nor open.
-  int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options,
-                    uint32_t access, RegistryKey* result) override;
+  int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options, uint32_t access,
+                    RegistryKey* result) override;
   int32_t QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
                        uint8_t* data, uint32_t* data_size) override;
   int32_t CloseKey(RegistryKey key) override;

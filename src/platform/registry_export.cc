@@ -1,5 +1,5 @@
-#include "platform/ascii_text.h"
 #include "platform/registry_export.h"
+#include "platform/ascii_text.h"
 
 #include <array>
 #include <cstdio>
@@ -60,7 +60,8 @@ std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
   }};
   if (name.empty()) return std::nullopt;
   for (const Root& root : kRoots) {
-    if (EqualsIgnoringAsciiCase(name, root.long_name) || EqualsIgnoringAsciiCase(name, root.short_name)) {
+    if (EqualsIgnoringAsciiCase(name, root.long_name) ||
+        EqualsIgnoringAsciiCase(name, root.short_name)) {
       return root.key;
     }
   }

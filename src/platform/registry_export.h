@@ -67,7 +67,7 @@ class RegistryExport {
 
   Format format_;
   std::map<std::string, RegistryExportKey> keys_;  // by root + lower-case path
-  RegistryExportKey empty_key_;  // what a root or a parent without a line holds
+  RegistryExportKey empty_key_;                    // what a root or a parent without a line holds
 };
 
 // The predefined key named by a root name of a key line ("HKEY_LOCAL_MACHINE"

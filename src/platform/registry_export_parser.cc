@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/registry_export.h"
 #include "platform/ascii_text.h"
+#include "platform/registry_export.h"
 #include "platform/utf16.h"
 
 namespace kestrel {
@@ -315,7 +315,8 @@ std::optional<RegistryExport> ParseRegistryExport(std::string_view file_bytes,
     if (error != nullptr) *error = {line, reason};
     return std::nullopt;
   };
-  if (file_bytes.size() > kMaxRegistryFileBytes) return fail(0, "larger than a settings file can be");
+  if (file_bytes.size() > kMaxRegistryFileBytes)
+    return fail(0, "larger than a settings file can be");
   std::optional<std::string> decoded;
   std::string_view text = file_bytes;
   if (text.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {

@@ -18,7 +18,8 @@ void RequestProblemAdd(RunState& state) {
     const int32_t handle = ConnectToZEMServer(state);
     if (handle < 0) {
       AppendToOutputData(state, "REQUEST_RETURN_CODE", "-30000");
-      AppendToOutputData(state, "REQUEST_ERROR_MSG", "RequestProblemAdd could not get ZEM API handle.");
+      AppendToOutputData(state, "REQUEST_ERROR_MSG",
+                         "RequestProblemAdd could not get ZEM API handle.");
       WriteToLogFile(state, "RequestProblemAdd() could NOT get a valid ZEM API Handle.");
       return;
     }
@@ -28,8 +29,8 @@ void RequestProblemAdd(RunState& state) {
     db::StoredProcedureCall call(*state.DbConnection, "_ZEMCreateRequest");
     AddLeadingInputs(call, state, handle);
     AddTicketFieldInputs(call, fields, SeverityWidth::k16Bit);
-    call.AddTextOutput(20);  // the new ticket's identifier
-    call.AddTextOutput(50);  // its creation date
+    call.AddTextOutput(20);   // the new ticket's identifier
+    call.AddTextOutput(50);   // its creation date
     call.AddIntegerOutput();  // the procedure's return code
     call.Execute();
 

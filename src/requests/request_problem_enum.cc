@@ -27,8 +27,9 @@ void RequestProblemEnum(RunState& state) {
     AppendToOutputData(state, "REQUEST_RETURN_CODE", "0");
     AppendToOutputData(state, "REQUEST_ERROR_MSG", "ZEMGetEnumerations completed without error.");
     for (; !values.Eof(); values.MoveNext()) {
-      AppendToOutputData(state, "REQUEST_ENUM_VALUE",
-                         db::ColumnToText(values.Field(0)) + "," + db::ColumnToText(values.Field(1)));
+      AppendToOutputData(
+          state, "REQUEST_ENUM_VALUE",
+          db::ColumnToText(values.Field(0)) + "," + db::ColumnToText(values.Field(1)));
     }
   });
 }

@@ -24,13 +24,14 @@ void RequestProblemSystemConfiguration(RunState& state) {
 
     if (entries.Eof()) {
       AppendToOutputData(state, "REQUEST_RETURN_CODE", "-30000");
-      AppendToOutputData(state, "REQUEST_ERROR_MSG",
-                         "_GetSystemConfiguration did NOT return any values for GroupName = " +
-                             group_name + ".");
+      AppendToOutputData(
+          state, "REQUEST_ERROR_MSG",
+          "_GetSystemConfiguration did NOT return any values for GroupName = " + group_name + ".");
       return;
     }
     AppendToOutputData(state, "REQUEST_RETURN_CODE", "0");
-    AppendToOutputData(state, "REQUEST_ERROR_MSG", "_GetSystemConfiguration completed without error.");
+    AppendToOutputData(state, "REQUEST_ERROR_MSG",
+                       "_GetSystemConfiguration completed without error.");
     for (; !entries.Eof(); entries.MoveNext()) {
       // Third column: the entry's name; fourth: its value. NULL in either fails.
       const std::string name = db::OutputToText(entries.Field(2));

@@ -19,9 +19,9 @@ namespace {
 // Ticket update and ticket close differ only in their procedure, the
 // solution text that close passes last, and their messages.
 struct TicketChange {
-  std::string_view routine;         // the handler's name, the source of its errors
-  std::string_view procedure;       // "_ZEMUpdateRequest" or "_ZEMCloseRequest"
-  bool passes_solution;             // close passes REQUEST_PROBLEM_SOLUTION last
+  std::string_view routine;    // the handler's name, the source of its errors
+  std::string_view procedure;  // "_ZEMUpdateRequest" or "_ZEMCloseRequest"
+  bool passes_solution;        // close passes REQUEST_PROBLEM_SOLUTION last
   std::string_view success_message;
   std::string_view failure_message;
 };
@@ -38,8 +38,9 @@ void RunTicketChange(RunState& state, const TicketChange& change) {
 
     const std::string problem_id = GetValueFromPair(state, "REQUEST_PROBLEM_ID");
     const TicketFields fields = ReadTicketFields(state);
-    const std::string solution =
-        change.passes_solution ? GetValueFromPair(state, "REQUEST_PROBLEM_SOLUTION") : std::string();
+    const std::string solution = change.passes_solution
+                                     ? GetValueFromPair(state, "REQUEST_PROBLEM_SOLUTION")
+                                     : std::string();
 
     db::StoredProcedureCall call(*state.DbConnection, std::string(change.procedure));
     AddLeadingInputs(call, state, state.ApiHandle);

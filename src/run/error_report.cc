@@ -12,7 +12,8 @@ void AppendErrorToOutputData(RunState& state, int32_t number, std::string_view d
   try {
     AppendResponseLine(state, "REQUEST_RETURN_CODE", std::to_string(number));
     AppendResponseLine(state, "REQUEST_ERROR_MSG", description);
-    AppendResponseLine(state, "REQUEST_ERROR_SOURCE", state.ProgramName() + std::string(routine_name));
+    AppendResponseLine(state, "REQUEST_ERROR_SOURCE",
+                       state.ProgramName() + std::string(routine_name));
   } catch (...) {
     // Reporting never recurses: stop quietly, keeping the lines already appended.
   }

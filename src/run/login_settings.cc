@@ -1,6 +1,5 @@
 #include "run/login_settings.h"
 
-
 #include "run/log_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -69,9 +68,10 @@ void GetFromRegistry(RunState& state) {
   CatchRunError(
       [&] {
         Registry& registry = state.services.registry;
-        state.UserId = TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "User"));
-        state.Password =
-            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Password"));
+        state.UserId =
+            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "User"));
+        state.Password = TextForm(
+            ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Password"));
         state.ServerName =
             TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Server"));
         WriteToLogFile(state, "GetFromRegistry() called.");

@@ -22,7 +22,7 @@ struct RunState {
 
   std::string ServerName;
   std::string UserId;
-  std::string Password;  // never written to the log or the response
+  std::string Password;   // never written to the log or the response
   int32_t ApiHandle = 0;  // > 0: a live application-server session, released at the end
   std::unique_ptr<db::Connection> DbConnection;
   std::string RequestMethod;

@@ -23,7 +23,9 @@ class NoClock : public kestrel::Clock {
 class NoFiles : public kestrel::FileSystem {
  public:
   bool Exists(const std::string&) override { return false; }
-  std::unique_ptr<kestrel::SequentialFile> OpenForReading(const std::string&) override { return nullptr; }
+  std::unique_ptr<kestrel::SequentialFile> OpenForReading(const std::string&) override {
+    return nullptr;
+  }
   void Delete(const std::string&) override {}
   void Append(const std::string&, std::string_view) override {}
   std::unique_ptr<kestrel::StagedFile> CreateStaged(const std::string&) override { return nullptr; }
@@ -43,12 +45,13 @@ class NoRegistry : public kestrel::Registry {
 };
 
 const char* const kLookups[] = {
-    "REQUEST_TYPE",       "REQUEST_METHOD",     "REQUEST_OBJECT_CID",  "REQUEST_OBJECT_ID",
-    "REQUEST_TYPE",       "REQUEST_METHOD",     "REQUEST_OBJECT_CID",  "REQUEST_OBJECT_ID",
-    "REQUEST_USER_ID",    "REQUEST_PASSWORD",   "REQUEST_PROBLEM_ID",  "REQUEST_USER_ID",
-    "REQUEST_SYSTEM",     "REQUEST_COMPONENT",  "REQUEST_ITEM",        "REQUEST_MODULE",
-    "REQUEST_SEVERITY",   "REQUEST_PROBLEM_CODE", "REQUEST_DESCRIPTION", "REQUEST_PROBLEM_TYPE",
-    "REQUEST_PROBLEM_SOLUTION"};
+    "REQUEST_TYPE",        "REQUEST_METHOD",       "REQUEST_OBJECT_CID",
+    "REQUEST_OBJECT_ID",   "REQUEST_TYPE",         "REQUEST_METHOD",
+    "REQUEST_OBJECT_CID",  "REQUEST_OBJECT_ID",    "REQUEST_USER_ID",
+    "REQUEST_PASSWORD",    "REQUEST_PROBLEM_ID",   "REQUEST_USER_ID",
+    "REQUEST_SYSTEM",      "REQUEST_COMPONENT",    "REQUEST_ITEM",
+    "REQUEST_MODULE",      "REQUEST_SEVERITY",     "REQUEST_PROBLEM_CODE",
+    "REQUEST_DESCRIPTION", "REQUEST_PROBLEM_TYPE", "REQUEST_PROBLEM_SOLUTION"};
 
 void BM_AllLookupsOfOneRun(benchmark::State& bench) {
   std::vector<std::string> lines;
@@ -66,7 +69,8 @@ void BM_AllLookupsOfOneRun(benchmark::State& bench) {
   NoRegistry registry;
   for (auto _ : bench) {
     bench.PauseTiming();
-    kestrel::RunState state(kestrel::Services{clock, files, registry, {}, kestrel::db::BackendOpener()});
+    kestrel::RunState state(
+        kestrel::Services{clock, files, registry, {}, kestrel::db::BackendOpener()});
     for (const std::string& line : lines) state.InputLines.push_back(line);
     bench.ResumeTiming();
     size_t total = 0;

@@ -51,7 +51,8 @@ void ExpectWellFormed(const std::string& response) {
   ASSERT_FALSE(response.empty());
   ASSERT_EQ(response.substr(response.size() - 2), "\r\n");
   static const std::regex kLine(R"([A-Z_]+\|1\|1\|[^\r\n]*)");
-  for (const std::string& line : SplitCrLf(response)) EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+  for (const std::string& line : SplitCrLf(response))
+    EXPECT_TRUE(std::regex_match(line, kLine)) << line;
 }
 
 struct RequestCase {
@@ -64,12 +65,13 @@ std::vector<RequestCase> RequestCases() {
   const std::string body = kRequiredLines;
   const std::string no_final_line_end = body.substr(0, body.size() - 2);
   return {
-      {"binary bytes on a line of their own",
-       body + RandomBytes(4096, 7) + "\r\n", true},
+      {"binary bytes on a line of their own", body + RandomBytes(4096, 7) + "\r\n", true},
       {"NUL bytes in names and values",
        WithNuls("JUNK\0NAME|1|1|\0\0value\0\r\n") + body + WithNuls("\0\0\0\r\n"), true},
-      {"one line of 10 MB", body + "REQUEST_DESCRIPTION|1|1|" + std::string(10 * 1024 * 1024, 'x') + "\r\n", true},
-      {"one line of 10 MB without any separator", std::string(10 * 1024 * 1024, 'y') + "\r\n" + body, true},
+      {"one line of 10 MB",
+       body + "REQUEST_DESCRIPTION|1|1|" + std::string(10 * 1024 * 1024, 'x') + "\r\n", true},
+      {"one line of 10 MB without any separator",
+       std::string(10 * 1024 * 1024, 'y') + "\r\n" + body, true},
       {"1,000,000 lines", body + ManyLines(1000000), true},
       {"no line end after the last line", no_final_line_end, true},
       {"nothing but random bytes", RandomBytes(64 * 1024, 11), false},
@@ -100,7 +102,8 @@ const std::string kMissingLoginAnswer =
     "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing.\r\n";
 
 TEST(BadRegistryFileTest, IsReadAsMissingLoginInformation) {
-  if (TestingWindowsBuild()) GTEST_SKIP() << "the Windows build reads the machine's registry, not a file";
+  if (TestingWindowsBuild())
+    GTEST_SKIP() << "the Windows build reads the machine's registry, not a file";
   BatchInstall install;
   install.CreateSandboxDesk();  // writes a good registry file, cut up below
   const std::string good = ReadFileText(install.bin() + "/Kestrelbatch.reg");
@@ -116,7 +119,8 @@ TEST(BadRegistryFileTest, IsReadAsMissingLoginInformation) {
       {"cut inside the Server value", good.substr(0, server_value + 10)},
       {"garbage text", "this is not a registry export\r\n\"User\"=\"kestrel\"\r\n"},
       {"binary bytes", RandomBytes(8192, 3)},
-      {"binary bytes after a good header", good.substr(0, good.find("\"User\"")) + RandomBytes(8192, 5)},
+      {"binary bytes after a good header",
+       good.substr(0, good.find("\"User\"")) + RandomBytes(8192, 5)},
       {"larger than 16 MiB", good + std::string(17 * 1024 * 1024, ';') + "\r\n"},
   };
   install.WriteRequest("req42", EnumRequest());

@@ -38,12 +38,13 @@ TEST(BatchLoginSettingsTest, MissingRegistryFileAnswers50002) {
   EXPECT_EQ(install.Response("req42"),
             "REQUEST_RETURN_CODE|1|1|50002\r\n"
             "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing.\r\n");
-  EXPECT_THAT(install.LogMessages(),
-              ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.", "UserId := ",
-                          "Password := ", "Server := ", "ConnectToDatabase() called.", "UserId := ",
-                          "Password := ", "Server := ",
-                          "Some or all database login information is missing.|UserId := |Server Name := ",
-                          "WriteOutputFile() called."));
+  EXPECT_THAT(
+      install.LogMessages(),
+      ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.",
+                  "UserId := ", "Password := ", "Server := ", "ConnectToDatabase() called.",
+                  "UserId := ", "Password := ", "Server := ",
+                  "Some or all database login information is missing.|UserId := |Server Name := ",
+                  "WriteOutputFile() called."));
 }
 
 TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
@@ -66,7 +67,8 @@ TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
   EXPECT_THAT(response[0], HasSubstr("REQUEST_RETURN_CODE|1|1|-"));
   EXPECT_EQ(response[2], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase");
   const std::vector<std::string> log = install.LogMessages();
-  EXPECT_THAT(log, ::testing::Contains(HasSubstr("ADO Connection String.|UserId := kestrel|Server Name := 127.0.0.1,")));
+  EXPECT_THAT(log, ::testing::Contains(HasSubstr(
+                       "ADO Connection String.|UserId := kestrel|Server Name := 127.0.0.1,")));
   EXPECT_THAT(log, Not(::testing::Contains(HasSubstr("ReadInputFile"))));
   EXPECT_THAT(ReadFileText(install.LogPath()) + install.Response("req42"),
               Not(HasSubstr("never-logged-pw")));
@@ -74,8 +76,9 @@ TEST(BatchConnectionTest, NoServerListeningIsReportedAndTheRequestIsNeverRead) {
 
 using BatchOnSandboxTest = SandboxInstallTest;
 
-const std::vector<std::string> kChangeRequest = {"REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
-                                                 "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"};
+const std::vector<std::string> kChangeRequest = {
+    "REQUEST_TYPE|1|1|REQUEST_CHANGE", "REQUEST_METHOD|1|1|REQUEST_ADD",
+    "REQUEST_OBJECT_CID|1|1|0001", "REQUEST_OBJECT_ID|1|1|1"};
 
 TEST_F(BatchOnSandboxTest, MissingRequiredValuesAreListedInOrder) {
   EXPECT_EQ(Answer("req42", {"REQUEST_METHOD|1|1|REQUEST_ENUM", "REQUEST_OBJECT_ID|1|1|   "}),
@@ -146,8 +149,8 @@ TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
   fs::permissions(install.DeskPath(), fs::perms::all);
   const std::vector<std::string> argv = {install.bin() + "/" + BatchProgramFileName(), "req42",
                                          install.requests()};
-  const ProcessResult result =
-      ::geteuid() == 0 ? RunProcess(argv, install.environment, "65534") : RunProcess(argv, install.environment);
+  const ProcessResult result = ::geteuid() == 0 ? RunProcess(argv, install.environment, "65534")
+                                                : RunProcess(argv, install.environment);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_FALSE(install.ResponseExists("req42"));
   for (const auto& entry : fs::directory_iterator(install.requests())) {

@@ -44,8 +44,8 @@ TEST_F(FrontDoorTest, TwoArgumentsReadADirectoryWhoseNameHoldsASpace) {
     EXPECT_EQ(install.Run({" req42 ", dir_argument}).exit_code, 0);
     ASSERT_TRUE(fs::exists(spaced + "/req42.out")) << dir_argument;
     EXPECT_THAT(ReadFileText(spaced + "/req42.out"), HasSubstr(kAnswered));
-    EXPECT_THAT(install.LogMessages(),
-                Contains("ReadInputFile() called. File name := " + NativePath(spaced + "/req42.in")));
+    EXPECT_THAT(install.LogMessages(), Contains("ReadInputFile() called. File name := " +
+                                                NativePath(spaced + "/req42.in")));
   }
   EXPECT_FALSE(fs::exists(decoy + "/req42.out"));
 }
@@ -68,8 +68,9 @@ TEST_F(FrontDoorTest, AnEmptyDirectoryArgumentAnswersNothing) {
     EXPECT_EQ(install.Run(args).exit_code, 0);
     EXPECT_FALSE(install.ResponseExists("req42"));
   }
-  EXPECT_THAT(install.LogMessages(), ElementsAre("Kestrelbatch.exe started.", "Kestrelbatch.exe started.",
-                                                 "Kestrelbatch.exe started."));
+  EXPECT_THAT(install.LogMessages(),
+              ElementsAre("Kestrelbatch.exe started.", "Kestrelbatch.exe started.",
+                          "Kestrelbatch.exe started."));
 }
 
 TEST_F(FrontDoorTest, ARequestFileStartingWithAByteOrderMarkIsAnswered) {
@@ -84,27 +85,30 @@ TEST_F(FrontDoorTest, ARequestFileStartingWithAByteOrderMarkIsAnswered) {
 // Under "env -i" there is no locale at all; the text still goes to the desk
 // and comes back as UTF-8, narrow and wide fields alike.
 TEST_F(FrontDoorTest, NonAsciiTicketTextRoundTripsWithoutAnyEnvironment) {
-  const std::string description = "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
+  const std::string description =
+      "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
   const std::string component = "Caf\xC3\xA9";
   install.WriteRequest(
-      "create", ProblemRequest("REQUEST_ADD", "0001", "1",
-                               {"REQUEST_USER_ID|1|1|demo",
-                                std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
-                                "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|" + component,
-                                "REQUEST_ITEM|1|1|web-01", "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|2",
-                                "REQUEST_PROBLEM_CODE|1|1|SW01", "REQUEST_DESCRIPTION|1|1|" + description,
-                                "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"}));
+      "create",
+      ProblemRequest("REQUEST_ADD", "0001", "1",
+                     {"REQUEST_USER_ID|1|1|demo",
+                      std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
+                      "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|" + component,
+                      "REQUEST_ITEM|1|1|web-01", "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|2",
+                      "REQUEST_PROBLEM_CODE|1|1|SW01", "REQUEST_DESCRIPTION|1|1|" + description,
+                      "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"}));
   EXPECT_EQ(install.RunWithOnly({"create", install.requests()}).exit_code, 0);
-  ASSERT_THAT(SplitCrLf(install.Response("create")),
-              ::testing::IsSupersetOf({"REQUEST_RETURN_CODE|1|1|0", "REQUEST_PROBLEM_ID|1|1|PRB0000003"}));
+  ASSERT_THAT(
+      SplitCrLf(install.Response("create")),
+      ::testing::IsSupersetOf({"REQUEST_RETURN_CODE|1|1|0", "REQUEST_PROBLEM_ID|1|1|PRB0000003"}));
 
   const std::vector<ListedRow> tickets = ListDesk("tickets", install.DeskPath());
   ASSERT_EQ(tickets.size(), 3u);
   EXPECT_EQ(Column(tickets[2], "description"), description);
   EXPECT_EQ(Column(tickets[2], "component"), component);
 
-  install.WriteRequest("query",
-                       ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000003"}));
+  install.WriteRequest(
+      "query", ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000003"}));
   EXPECT_EQ(install.RunWithOnly({"query", install.requests()}).exit_code, 0);
   EXPECT_THAT(SplitCrLf(install.Response("query")),
               ::testing::IsSupersetOf({"REQUEST_DESCRIPTION|1|1|" + description,

@@ -35,10 +35,10 @@ const std::string kUnsupportedAnswer = CrLfText(
      "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support the "
      "REQUEST_DELETE method.",
      "REQUEST_METHOD|1|1|REQUEST_DELETE"});
-const std::string kAllValuesMissing = CrLfText(
-    {"REQUEST_RETURN_CODE|1|1|50001",
-     "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
-     "|REQUEST_TYPE|REQUEST_METHOD|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID"});
+const std::string kAllValuesMissing =
+    CrLfText({"REQUEST_RETURN_CODE|1|1|50001",
+              "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : "
+              "|REQUEST_TYPE|REQUEST_METHOD|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID"});
 
 std::string ErrorLines(int number, const std::string& message, const std::string& routine) {
   return CrLfText({"REQUEST_RETURN_CODE|1|1|" + std::to_string(number),
@@ -64,7 +64,9 @@ pid_t EndedProcess() {
 
 class HostileFilesTest : public SandboxInstallTest {
  protected:
-  std::string RequestPath(const std::string& name) const { return install.requests() + "/" + name + ".in"; }
+  std::string RequestPath(const std::string& name) const {
+    return install.requests() + "/" + name + ".in";
+  }
 };
 
 // The staged response's name does not grow with the request's: a .out name
@@ -92,7 +94,8 @@ TEST_F(HostileFilesTest, LongestNameGetsItsResponse) {
     }
     if (!c.request_readable) {
       EXPECT_THAT(install.LogMessages(),
-                  Contains("ReadInputFile() could not find file. File name := " + NativePath(RequestPath(name))));
+                  Contains("ReadInputFile() could not find file. File name := " +
+                           NativePath(RequestPath(name))));
     }
   }
 }
@@ -118,7 +121,8 @@ TEST_F(HostileFilesTest, RequestPathThatIsNotARegularFileIsNotFound) {
     EXPECT_EQ(install.RunRequest(name).exit_code, 0);
     EXPECT_EQ(install.Response(name), kAllValuesMissing);
     EXPECT_THAT(install.LogMessages(),
-                Contains("ReadInputFile() could not find file. File name := " + NativePath(RequestPath(name))));
+                Contains("ReadInputFile() could not find file. File name := " +
+                         NativePath(RequestPath(name))));
   }
   close(listening);
 }
@@ -134,7 +138,8 @@ TEST_F(HostileFilesTest, RequestFileLargerThanTheBoundIsRefusedUnread) {
   };
   const off_t kBound = 64 << 20;
   const Case cases[] = {
-      {"sparse", off_t{2} << 30, ErrorLines(7, "Out of memory", "ReadInputFile") + kAllValuesMissing},
+      {"sparse", off_t{2} << 30,
+       ErrorLines(7, "Out of memory", "ReadInputFile") + kAllValuesMissing},
       {"past", kBound + 1, ErrorLines(7, "Out of memory", "ReadInputFile") + kAllValuesMissing},
       {"bound", kBound, kAllValuesMissing},
   };
@@ -181,10 +186,9 @@ TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
 
   // The lines written while the lock was held are missing from the start of
   // the log, one report each at the start of the response.
-  const std::vector<std::string> all = {
-      "Kestrelbatch.exe started.", "GetFromRegistry() called.",
-      "UserId := kestrel",         "Password := ",
-      "Server := sandbox:desk.sqlite"};
+  const std::vector<std::string> all = {"Kestrelbatch.exe started.", "GetFromRegistry() called.",
+                                        "UserId := kestrel",
+                                        "Password := ", "Server := sandbox:desk.sqlite"};
   const std::vector<std::string> logged = install.LogMessages();
   const std::string response = install.Response("req42");
   const std::string report = ErrorLines(70, "Permission denied", "WriteToLogFile");
@@ -209,10 +213,10 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
   install.WriteRequest("req42", ProblemRequest(method, "0001", "1"));
   install.WriteRequest("old", UnsupportedRequest());
   fs::copy_file(RequestPath("old"), install.requests() + "/req42.out");
-  const ProcessResult result = RunProcess(
-      {"/usr/bin/prlimit", "--fsize=" + std::to_string(60000), install.bin() + "/Kestrelbatch",
-       "req42", install.requests()},
-      install.environment);
+  const ProcessResult result =
+      RunProcess({"/usr/bin/prlimit", "--fsize=" + std::to_string(60000),
+                  install.bin() + "/Kestrelbatch", "req42", install.requests()},
+                 install.environment);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(NamesIn(install.requests()), (std::set<std::string>{"req42.in", "old.in"}));
   EXPECT_THAT(install.LogMessages(), Contains("Unsupported method.|Method Value := " + method));

@@ -29,17 +29,20 @@ TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
   constexpr int kWorkers = 16;
   constexpr int kRunsEach = 4;
   for (int w = 0; w < kWorkers; ++w) {
-    for (int r = 0; r < kRunsEach; ++r) install.WriteRequest("w" + std::to_string(w) + "r" + std::to_string(r), request);
+    for (int r = 0; r < kRunsEach; ++r)
+      install.WriteRequest("w" + std::to_string(w) + "r" + std::to_string(r), request);
   }
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
-      for (int r = 0; r < kRunsEach; ++r) install.RunRequest("w" + std::to_string(w) + "r" + std::to_string(r));
+      for (int r = 0; r < kRunsEach; ++r)
+        install.RunRequest("w" + std::to_string(w) + "r" + std::to_string(r));
     });
   }
   for (std::thread& worker : workers) worker.join();
 
-  static const std::regex kLine(R"((\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?) - ([^\r\n]*))");
+  static const std::regex kLine(
+      R"((\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?) - ([^\r\n]*))");
   std::map<std::string, int> seen;
   const std::string log = ReadFileText(install.LogPath());
   ASSERT_EQ(log.substr(log.size() - 2), "\r\n");

@@ -44,7 +44,8 @@ std::string Masked(const std::string& response, bool id_from_desk) {
       R"(\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2})?|\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?)");
   static const std::regex kProblemId(R"((^|\n)REQUEST_PROBLEM_ID\|1\|1\|[^\r]*)");
   std::string masked = std::regex_replace(response, kDate, "<date>");
-  if (id_from_desk) masked = std::regex_replace(masked, kProblemId, "$1REQUEST_PROBLEM_ID|1|1|<id>");
+  if (id_from_desk)
+    masked = std::regex_replace(masked, kProblemId, "$1REQUEST_PROBLEM_ID|1|1|<id>");
   return masked;
 }
 
@@ -76,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Samples, RequestSampleTest, ::testing::ValuesIn(SampleN
 TEST(RequestSamplesTest, EveryRequestKindHasOne) {
   std::string requests;
   for (const std::string& name : SampleNames()) requests += ReadFileText(SamplePath(name, ".in"));
-  for (const char* method :
-       {"REQUEST_ADD", "REQUEST_UPDATE", "REQUEST_CLOSE", "REQUEST_QUERY", "REQUEST_ENUM",
-        "REQUEST_CUSTOMER_ID", "REQUEST_SYSTEM_CONFIGURATION", "REQUEST_OBJECT_PATH",
-        "REQUEST_ZEM_SCIM"}) {
-    EXPECT_THAT(requests, ::testing::HasSubstr(std::string("REQUEST_METHOD|1|1|") + method + "\r\n"));
+  for (const char* method : {"REQUEST_ADD", "REQUEST_UPDATE", "REQUEST_CLOSE", "REQUEST_QUERY",
+                             "REQUEST_ENUM", "REQUEST_CUSTOMER_ID", "REQUEST_SYSTEM_CONFIGURATION",
+                             "REQUEST_OBJECT_PATH", "REQUEST_ZEM_SCIM"}) {
+    EXPECT_THAT(requests,
+                ::testing::HasSubstr(std::string("REQUEST_METHOD|1|1|") + method + "\r\n"));
   }
 }
 

@@ -44,7 +44,8 @@ class DemoScriptTest : public ::testing::Test {
 // Each printed response: its title and a line only a successful answer holds.
 const std::vector<std::pair<std::string, std::string>> kDemoAnswers = {
     {"=== ticket create (create.out)", "REQUEST_ERROR_MSG|1|1|Problem Ticked Created."},
-    {"=== ticket query (query.out)", "REQUEST_ERROR_MSG|1|1|Problem Query completed without error."},
+    {"=== ticket query (query.out)",
+     "REQUEST_ERROR_MSG|1|1|Problem Query completed without error."},
     {"=== ticket update (update.out)", "REQUEST_ERROR_MSG|1|1|Problem Ticked Updated."},
     {"=== ticket close (close.out)", "REQUEST_ERROR_MSG|1|1|Problem Ticked Closed."},
     {"=== enumerations (enum.out)", "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET01"},
@@ -132,7 +133,8 @@ TEST_F(SandboxLoginTest, MissingDeskFileIsReportedAndNeverCreated) {
                                  HasSubstr("no-such-desk.sqlite")));
   EXPECT_EQ(response[2], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase");
   for (const auto& entry : fs::directory_iterator(install.bin())) {
-    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("no-such-desk"))) << "created by the run";
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("no-such-desk")))
+        << "created by the run";
   }
   EXPECT_FALSE(fs::exists(missing));
 }
@@ -144,18 +146,20 @@ TEST_F(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   for (int i = 0; i < kRuns; ++i) {
     install.WriteRequest(
         "create" + std::to_string(i),
-        ProblemRequest("REQUEST_ADD", "0001", "1",
-                       {"REQUEST_USER_ID|1|1|demo",
-                        std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
-                        "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|HTTPD",
-                        "REQUEST_ITEM|1|1|web-01", "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|3",
-                        "REQUEST_PROBLEM_CODE|1|1|SW01", "REQUEST_PROBLEM_TYPE|1|1|INCIDENT",
-                        "REQUEST_DESCRIPTION|1|1|parallel run " + std::to_string(i)}));
+        ProblemRequest(
+            "REQUEST_ADD", "0001", "1",
+            {"REQUEST_USER_ID|1|1|demo",
+             std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
+             "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|HTTPD", "REQUEST_ITEM|1|1|web-01",
+             "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|3", "REQUEST_PROBLEM_CODE|1|1|SW01",
+             "REQUEST_PROBLEM_TYPE|1|1|INCIDENT",
+             "REQUEST_DESCRIPTION|1|1|parallel run " + std::to_string(i)}));
   }
   std::vector<std::future<ProcessResult>> runs;
   for (int i = 0; i < kRuns; ++i) {
-    runs.push_back(std::async(std::launch::async,
-                              [this, i] { return install.RunRequest("create" + std::to_string(i)); }));
+    runs.push_back(std::async(std::launch::async, [this, i] {
+      return install.RunRequest("create" + std::to_string(i));
+    }));
   }
   for (auto& run : runs) EXPECT_EQ(run.get().exit_code, 0);
 
@@ -175,11 +179,14 @@ TEST_F(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   EXPECT_EQ(tickets.size(), 2u + kRuns);
   std::set<std::string> descriptions;
   for (const ListedRow& ticket : tickets) descriptions.insert(Column(ticket, "description"));
-  for (int i = 0; i < kRuns; ++i) EXPECT_EQ(descriptions.count("parallel run " + std::to_string(i)), 1u);
+  for (int i = 0; i < kRuns; ++i)
+    EXPECT_EQ(descriptions.count("parallel run " + std::to_string(i)), 1u);
   EXPECT_EQ(LiveSessionCount(desk), 0);
   std::string log = ReadFileText(install.LogPath());
-  std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return std::tolower(c); });
-  EXPECT_THAT(log, AllOf(Not(HasSubstr("busy")), Not(HasSubstr("locked")), Not(HasSubstr("ado error"))));
+  std::transform(log.begin(), log.end(), log.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  EXPECT_THAT(log,
+              AllOf(Not(HasSubstr("busy")), Not(HasSubstr("locked")), Not(HasSubstr("ado error"))));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kUserPassword = std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword;
+const std::string kUserPassword =
+    std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword;
 
 const std::regex kDeskDate(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 
@@ -39,21 +40,30 @@ class TicketOnSandboxTest : public SandboxInstallTest {
 
 std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,
                                       const std::string& description) {
-  return {"REQUEST_USER_ID|1|1|demo", kUserPassword, "REQUEST_SYSTEM|1|1|WEBSHOP",
-          "REQUEST_COMPONENT|1|1|HTTPD", "REQUEST_ITEM|1|1|web-01", "REQUEST_MODULE|1|1|TLS",
-          "REQUEST_SEVERITY|1|1|" + severity, "REQUEST_PROBLEM_CODE|1|1|" + problem_code,
-          "REQUEST_DESCRIPTION|1|1|" + description, "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"};
+  return {"REQUEST_USER_ID|1|1|demo",
+          kUserPassword,
+          "REQUEST_SYSTEM|1|1|WEBSHOP",
+          "REQUEST_COMPONENT|1|1|HTTPD",
+          "REQUEST_ITEM|1|1|web-01",
+          "REQUEST_MODULE|1|1|TLS",
+          "REQUEST_SEVERITY|1|1|" + severity,
+          "REQUEST_PROBLEM_CODE|1|1|" + problem_code,
+          "REQUEST_DESCRIPTION|1|1|" + description,
+          "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"};
 }
 
-std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
   return lines;
 }
 
 // The query's answer for the one ticket this test works on, in the desk's column order.
 std::vector<std::string> QueryAnswer(const std::string& problem_id, const std::string& severity,
-                                     const std::string& problem_code, const std::string& description,
-                                     const std::string& date_created, const std::string& date_updated) {
+                                     const std::string& problem_code,
+                                     const std::string& description,
+                                     const std::string& date_created,
+                                     const std::string& date_updated) {
   return {"REQUEST_RETURN_CODE|1|1|0",
           "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.",
           "REQUEST_PROBLEM_ID|1|1|" + problem_id,
@@ -73,48 +83,63 @@ std::vector<std::string> QueryAnswer(const std::string& problem_id, const std::s
 // Each change stamps the ticket with the desk's time; the test then sets that
 // date to a fixed text, so the queries' answers are fixed texts too.
 TEST_F(TicketOnSandboxTest, CreateQueryUpdateCloseQuery) {
-  const std::string first_description = "Checkout answers 500 for every basket (caf\xC3\xA9 \xE2\x80\x93 ok?)";
-  const std::vector<std::string> created = Run(
-      "create", ProblemRequest("REQUEST_ADD", "0001", "1", TicketFields("2", "SW01", first_description)));
+  const std::string first_description =
+      "Checkout answers 500 for every basket (caf\xC3\xA9 \xE2\x80\x93 ok?)";
+  const std::vector<std::string> created =
+      Run("create",
+          ProblemRequest("REQUEST_ADD", "0001", "1", TicketFields("2", "SW01", first_description)));
   ASSERT_EQ(created.size(), 4u);
   EXPECT_EQ(created[0], "REQUEST_RETURN_CODE|1|1|0");
   EXPECT_EQ(created[1], "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.");
   EXPECT_EQ(created[2], "REQUEST_PROBLEM_ID|1|1|PRB0000003");
-  EXPECT_EQ(created[3], "REQUEST_DATE_CREATED|1|1|" + TicketDate("date_entered"));  // the desk's own text
+  EXPECT_EQ(created[3],
+            "REQUEST_DATE_CREATED|1|1|" + TicketDate("date_entered"));  // the desk's own text
   EXPECT_TRUE(std::regex_match(TicketDate("date_entered"), kDeskDate)) << created[3];
   EXPECT_EQ(TicketDate("date_updated"), "NULL");
   EXPECT_THAT(install.LogMessages(),
-              ::testing::IsSupersetOf({"RequestProblemAdd() called.", "ConnectToZEMServer() called.",
-                                       "Valid ZEM API Handle Returned.", "DisConnectFromZEMServer() called."}));
+              ::testing::IsSupersetOf(
+                  {"RequestProblemAdd() called.", "ConnectToZEMServer() called.",
+                   "Valid ZEM API Handle Returned.", "DisConnectFromZEMServer() called."}));
 
   SetTicketDate(DeskPath(), "PRB0000003", "date_entered", "2026-03-07 14:05:09");
-  const std::vector<std::string> query = ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000003"});
+  const std::vector<std::string> query =
+      ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000003"});
   EXPECT_EQ(Run("query1", query),
             QueryAnswer("PRB0000003", "2", "SW01", first_description, "3/7/2026 2:05:09 PM", ""));
 
   const std::string id_line = "REQUEST_PROBLEM_ID|1|1|PRB0000003";
-  EXPECT_THAT(Run("update", ProblemRequest("REQUEST_UPDATE", "0001", "1",
-                                           With({id_line}, TicketFields("1", "SW02", "All customers affected")))),
-              ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Updated.", id_line));
-  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate)) << TicketDate("date_updated");
+  EXPECT_THAT(
+      Run("update",
+          ProblemRequest("REQUEST_UPDATE", "0001", "1",
+                         With({id_line}, TicketFields("1", "SW02", "All customers affected")))),
+      ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Updated.",
+                  id_line));
+  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate))
+      << TicketDate("date_updated");
   SetTicketDate(DeskPath(), "PRB0000003", "date_updated", "2026-03-08 00:00:00");
   EXPECT_EQ(Run("query2", query), QueryAnswer("PRB0000003", "1", "SW02", "All customers affected",
                                               "3/7/2026 2:05:09 PM", "3/8/2026"));
 
-  EXPECT_THAT(Run("close", ProblemRequest("REQUEST_CLOSE", "0001", "1",
-                                          With({id_line}, With(TicketFields("4", "SW02", "Certificate expired"),
-                                                               {"REQUEST_PROBLEM_SOLUTION|1|1|Certificate renewed"})))),
-              ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Closed.", id_line));
+  EXPECT_THAT(Run("close",
+                  ProblemRequest(
+                      "REQUEST_CLOSE", "0001", "1",
+                      With({id_line}, With(TicketFields("4", "SW02", "Certificate expired"),
+                                           {"REQUEST_PROBLEM_SOLUTION|1|1|Certificate renewed"})))),
+              ElementsAre("REQUEST_RETURN_CODE|1|1|0",
+                          "REQUEST_ERROR_MSG|1|1|Problem Ticked Closed.", id_line));
   EXPECT_NE(TicketDate("date_updated"), "2026-03-08 00:00:00");  // stamped again by the close
-  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate)) << TicketDate("date_updated");
+  EXPECT_TRUE(std::regex_match(TicketDate("date_updated"), kDeskDate))
+      << TicketDate("date_updated");
   SetTicketDate(DeskPath(), "PRB0000003", "date_updated", "2026-11-12 12:00:00");
   EXPECT_EQ(Run("query3", query), QueryAnswer("PRB0000003", "4", "SW02", "Certificate expired",
                                               "3/7/2026 2:05:09 PM", "11/12/2026 12:00:00 PM"));
 
   // Closed for good: the desk refuses a further change of it.
-  EXPECT_THAT(Run("update-closed", ProblemRequest("REQUEST_UPDATE", "0001", "1",
-                                                  With({id_line}, TicketFields("1", "SW02", "again")))),
-              ElementsAre("REQUEST_RETURN_CODE|1|1|103", "REQUEST_ERROR_MSG|1|1|RequestProblemUpdate failed."));
+  EXPECT_THAT(
+      Run("update-closed", ProblemRequest("REQUEST_UPDATE", "0001", "1",
+                                          With({id_line}, TicketFields("1", "SW02", "again")))),
+      ElementsAre("REQUEST_RETURN_CODE|1|1|103",
+                  "REQUEST_ERROR_MSG|1|1|RequestProblemUpdate failed."));
   const std::vector<ListedRow> tickets = ListDesk("tickets", DeskPath());
   ASSERT_EQ(tickets.size(), 3u);
   EXPECT_EQ(Column(tickets[2], "status"), "Closed");
@@ -133,17 +158,20 @@ TEST_F(TicketOnSandboxTest, ChangesToUnknownOrClosedTicketsAreRefusedWithTheDesk
       {"REQUEST_CLOSE", "PRB0000002", "103", "RequestProblemClose failed."},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(Run("change", ProblemRequest(c.method, "0001", "1",
-                                             With({"REQUEST_PROBLEM_ID|1|1|" + c.problem_id},
-                                                  TicketFields("3", "HW01", "late change")))),
-                ElementsAre("REQUEST_RETURN_CODE|1|1|" + c.code, "REQUEST_ERROR_MSG|1|1|" + c.message))
+    EXPECT_THAT(
+        Run("change", ProblemRequest(c.method, "0001", "1",
+                                     With({"REQUEST_PROBLEM_ID|1|1|" + c.problem_id},
+                                          TicketFields("3", "HW01", "late change")))),
+        ElementsAre("REQUEST_RETURN_CODE|1|1|" + c.code, "REQUEST_ERROR_MSG|1|1|" + c.message))
         << c.method << " " << c.problem_id;
   }
 }
 
 TEST_F(TicketOnSandboxTest, QueryThatFindsNothing) {
-  EXPECT_THAT(Run("query", ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB9999999"})),
-              ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG_CODE|1|1|No Ticket(s) found."));
+  EXPECT_THAT(
+      Run("query",
+          ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB9999999"})),
+      ElementsAre("REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG_CODE|1|1|No Ticket(s) found."));
 }
 
 TEST_F(TicketOnSandboxTest, QueryBySearchValuesFindsTheSeededTickets) {
@@ -167,7 +195,8 @@ TEST_F(TicketOnSandboxTest, QueryAnswersDeskDatesInTheGeneralDateForm) {
       {"2026-01-05 00:00:00", "1/5/2026"},              // midnight: the date alone
       {"2026-01-05 00:00:01", "1/5/2026 12:00:01 AM"},
   };
-  const std::vector<std::string> query = ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000001"});
+  const std::vector<std::string> query =
+      ProblemRequest("REQUEST_QUERY", "0001", "1", {"REQUEST_PROBLEM_ID|1|1|PRB0000001"});
   for (const auto& c : cases) {
     SetTicketDate(DeskPath(), "PRB0000001", "date_entered", c.desk_date);
     const std::vector<std::string> found = Run("query", query);
@@ -184,31 +213,40 @@ struct RefusedSessionCase {
   std::vector<std::string> answer;
 };
 
-const char kDown[] = "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server may not be available.";
+const char kDown[] =
+    "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server may not be "
+    "available.";
 const char kUnknown[] = "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error.";
 const char kNoHandle[] = "REQUEST_ERROR_MSG|1|1|RequestProblemAdd could not get ZEM API handle.";
 
 TEST_F(TicketOnSandboxTest, RefusedSessionsAreAnsweredWith600) {
   const RefusedSessionCase cases[] = {
-      {"REQUEST_ADD", false, {"REQUEST_RETURN_CODE|1|1|600", kUnknown, "REQUEST_RETURN_CODE|1|1|-30000", kNoHandle}},
+      {"REQUEST_ADD",
+       false,
+       {"REQUEST_RETURN_CODE|1|1|600", kUnknown, "REQUEST_RETURN_CODE|1|1|-30000", kNoHandle}},
       {"REQUEST_UPDATE", false, {"REQUEST_RETURN_CODE|1|1|600", kUnknown}},
       {"REQUEST_CLOSE", false, {"REQUEST_RETURN_CODE|1|1|600", kUnknown}},
-      {"REQUEST_ADD", true, {"REQUEST_RETURN_CODE|1|1|600", kDown, "REQUEST_RETURN_CODE|1|1|-30000", kNoHandle}},
+      {"REQUEST_ADD",
+       true,
+       {"REQUEST_RETURN_CODE|1|1|600", kDown, "REQUEST_RETURN_CODE|1|1|-30000", kNoHandle}},
       {"REQUEST_UPDATE", true, {"REQUEST_RETURN_CODE|1|1|600", kDown}},
       {"REQUEST_CLOSE", true, {"REQUEST_RETURN_CODE|1|1|600", kDown}},
       {"REQUEST_QUERY", true, {"REQUEST_RETURN_CODE|1|1|600", kDown}},
   };
   for (const RefusedSessionCase& c : cases) {
     SCOPED_TRACE(c.method + (c.server_down ? " with the server down" : " with a wrong password"));
-    ASSERT_EQ(RunSandboxTool({"set-server-down", DeskPath(), c.server_down ? "on" : "off"}).exit_code, 0);
+    ASSERT_EQ(
+        RunSandboxTool({"set-server-down", DeskPath(), c.server_down ? "on" : "off"}).exit_code, 0);
     std::vector<std::string> fields = TicketFields("2", "SW01", "refused");
     if (!c.server_down) fields[1] = "REQUEST_PASSWORD|1|1|wrong-user-pass";
-    EXPECT_EQ(Run("refused", ProblemRequest(c.method, "0001", "1", With({"REQUEST_PROBLEM_ID|1|1|PRB0000001"}, fields))),
+    EXPECT_EQ(Run("refused", ProblemRequest(c.method, "0001", "1",
+                                            With({"REQUEST_PROBLEM_ID|1|1|PRB0000001"}, fields))),
               c.answer);
     const std::vector<std::string> log = install.LogMessages();
     if (c.method != "REQUEST_QUERY") {
       EXPECT_THAT(log, ::testing::Contains("ZEM API Handle := -1"));
-      EXPECT_THAT(log, ::testing::Contains(c.server_down ? "ZEM Connect Error := 32" : "ZEM Connect Error := 7"));
+      EXPECT_THAT(log, ::testing::Contains(c.server_down ? "ZEM Connect Error := 32"
+                                                         : "ZEM Connect Error := 7"));
     }
     EXPECT_THAT(log, Not(::testing::Contains("DisConnectFromZEMServer() called.")));
     EXPECT_THAT(ReadFileText(install.LogPath()), Not(HasSubstr("wrong-user-pass")));

@@ -27,7 +27,8 @@ void ReadValue(kestrel::Registry& registry, kestrel::RegistryKey key, const std:
     __builtin_trap();
   }
   uint32_t read_size = size + 1;
-  if (registry.QueryValueEx(key, name, &type, buffer.data(), &read_size) != kestrel::kErrorSuccess ||
+  if (registry.QueryValueEx(key, name, &type, buffer.data(), &read_size) !=
+          kestrel::kErrorSuccess ||
       read_size != size) {
     __builtin_trap();
   }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/login_settings.h"
 #include "main/main_routine.h"
+#include "run/login_settings.h"
 #include "support/test_run.h"
 
 namespace {
@@ -27,10 +27,10 @@ void Check(bool condition) {
 // and rows built from the choice byte, or a server failure.
 void ScriptDatabase(ScriptedDatabase& database, uint8_t choice) {
   static const char* const kProcedures[] = {
-      "_ZEMConnect",      "_ZEMAutoConnect",        "_ZEMCreateRequest",
-      "_ZEMProblemList",  "_ZEMGetEnumerations",    "_GetZEMNotSupportedValues",
-      "_GetCustomerID",   "_GetSystemConfiguration", "_GetObjectPath",
-      "_GetZEMSCIM",      "_ZEMUpdateRequest",      "_ZEMCloseRequest",
+      "_ZEMConnect",     "_ZEMAutoConnect",         "_ZEMCreateRequest",
+      "_ZEMProblemList", "_ZEMGetEnumerations",     "_GetZEMNotSupportedValues",
+      "_GetCustomerID",  "_GetSystemConfiguration", "_GetObjectPath",
+      "_GetZEMSCIM",     "_ZEMUpdateRequest",       "_ZEMCloseRequest",
       "_ZEMDisconnect"};
   int bit = 0;
   for (const char* procedure : kProcedures) {
@@ -38,8 +38,8 @@ void ScriptDatabase(ScriptedDatabase& database, uint8_t choice) {
     if ((choice >> (bit++ % 8)) & 1) {
       answer.failure = {kestrel::testing::ServerError(50000, "scripted failure")};
     } else {
-      answer.outputs = {{"out1", int64_t{choice % 3}}, {"out2", std::string("0")},
-                        {"out3", int64_t{0}}};
+      answer.outputs = {
+          {"out1", int64_t{choice % 3}}, {"out2", std::string("0")}, {"out3", int64_t{0}}};
       std::vector<std::vector<kestrel::db::DbValue>> rows(choice % 5,
                                                           {std::string("v"), int64_t{1}});
       answer.result_sets.push_back(kestrel::testing::Rows({"a", "b"}, std::move(rows)));
@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (response == run.files.files.end()) {
     Check(file_failure);
     // The failure is the last report before any lines of the session release.
-    Check(run.state.OutputLines.Bytes().find("REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile\r\n") !=
+    Check(run.state.OutputLines.Bytes().find(
+              "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile\r\n") !=
           std::string_view::npos);
   } else {
     const std::string& bytes = response->second;

@@ -73,8 +73,7 @@ constexpr char kRequestPassword[] = "req-secret-77";
 
 // "Drucker läuft nicht – 東京": Latin, a dash outside code page 1252's ASCII
 // half and CJK, all of which only the wide description field can carry.
-const std::string kDescription =
-    "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
+const std::string kDescription = "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
 
 std::vector<std::string> RequestLines(const std::string& method,
                                       const std::vector<std::string>& more = {}) {
@@ -205,11 +204,11 @@ TEST_F(BatchOverOdbcTest, TicketCreateLogsInCreatesAndLogsOut) {
             "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.\r\n"
             "REQUEST_PROBLEM_ID|1|1|P-1001\r\n"
             "REQUEST_DATE_CREATED|1|1|3/5/2024 2:30:00 PM\r\n");
-  EXPECT_THAT(LogFromDispatch(),
-              ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
-                          "ZEM API Handle := 5", "ZEM Connect Error := 0",
-                          "Valid ZEM API Handle Returned.", "WriteOutputFile() called.",
-                          "DisConnectFromZEMServer() called."));
+  EXPECT_THAT(
+      LogFromDispatch(),
+      ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
+                  "ZEM API Handle := 5", "ZEM Connect Error := 0", "Valid ZEM API Handle Returned.",
+                  "WriteOutputFile() called.", "DisConnectFromZEMServer() called."));
 
   const std::vector<JsonValue> rpcs = Rpcs();
   ASSERT_THAT(RpcNames(), ElementsAre("_ZEMConnect", "_ZEMCreateRequest", "_ZEMConnect"));
@@ -221,9 +220,8 @@ TEST_F(BatchOverOdbcTest, TicketCreateLogsInCreatesAndLogsOut) {
   EXPECT_THAT(Signature(rpcs[1]),
               ElementsAre("varchar(4) in \"0001\"", "int(4) in 1234", "int(4) in 5",
                           std::string("varchar(100) in \"") + kRequestUser + "\"",
-                          "varchar(100) in \"Printing\"",
-                          "varchar(100) in \"Caf\xC3\xA9 floor\"", "varchar(100) in \"PR-7\"",
-                          "varchar(100) in \"Spooler\"", "int(4) in -3",
+                          "varchar(100) in \"Printing\"", "varchar(100) in \"Caf\xC3\xA9 floor\"",
+                          "varchar(100) in \"PR-7\"", "varchar(100) in \"Spooler\"", "int(4) in -3",
                           "varchar(100) in \"HW01\"", "nvarchar(255) in \"" + kDescription + "\"",
                           "varchar(100) in \"Incident\"", "varchar(20) out null",
                           "varchar(50) out null", "int(4) out null"));
@@ -239,14 +237,16 @@ TEST_F(BatchOverOdbcTest, NonAsciiTextSurvivesARunWithoutAnyEnvironment) {
   peer_ = std::make_unique<TdsPeer>(kTextScenario);
   install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
   std::map<std::string, std::string> only;
-  for (const char* variable : {"ODBCSYSINI", "ODBCINI", "FREETDSCONF"}) only[variable] = std::getenv(variable);
+  for (const char* variable : {"ODBCSYSINI", "ODBCINI", "FREETDSCONF"})
+    only[variable] = std::getenv(variable);
   const std::string component = "Caf\xC3\xA9 floor";
 
   install.WriteRequest(
-      "create", RequestLines("REQUEST_ADD", {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
-                                             std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
-                                             "REQUEST_COMPONENT|1|1|" + component, "REQUEST_SEVERITY|1|1|2",
-                                             "REQUEST_DESCRIPTION|1|1|" + kDescription}));
+      "create",
+      RequestLines("REQUEST_ADD", {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
+                                   std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
+                                   "REQUEST_COMPONENT|1|1|" + component, "REQUEST_SEVERITY|1|1|2",
+                                   "REQUEST_DESCRIPTION|1|1|" + kDescription}));
   EXPECT_EQ(install.RunWithOnly({"create", install.requests()}, only).exit_code, 0);
   EXPECT_EQ(install.Response("create"),
             "REQUEST_RETURN_CODE|1|1|0\r\n"
@@ -258,14 +258,18 @@ TEST_F(BatchOverOdbcTest, NonAsciiTextSurvivesARunWithoutAnyEnvironment) {
               ::testing::IsSupersetOf({"varchar(100) in \"" + component + "\"",
                                        "nvarchar(255) in \"" + kDescription + "\""}));
 
-  install.WriteRequest("query", RequestLines("REQUEST_QUERY", {"REQUEST_COMPONENT|1|1|" + component}));
+  install.WriteRequest("query",
+                       RequestLines("REQUEST_QUERY", {"REQUEST_COMPONENT|1|1|" + component}));
   EXPECT_EQ(install.RunWithOnly({"query", install.requests()}, only).exit_code, 0);
   EXPECT_EQ(install.Response("query"),
             "REQUEST_RETURN_CODE|1|1|0\r\n"
             "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
             "REQUEST_PROBLEM_ID|1|1|P-1001\r\n"
-            "REQUEST_COMPONENT|1|1|" + component + "\r\n"
-            "REQUEST_DESCRIPTION|1|1|" + kDescription + "\r\n");
+            "REQUEST_COMPONENT|1|1|" +
+                component +
+                "\r\n"
+                "REQUEST_DESCRIPTION|1|1|" +
+                kDescription + "\r\n");
   const std::vector<JsonValue> lists = peer_->Calls("_ZEMProblemList");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_THAT(Signature(lists[0]), ::testing::Contains("varchar(100) in \"" + component + "\""));
@@ -311,24 +315,24 @@ TEST_F(BatchOverOdbcTest, CustomerIdIsReadAfterTheRecordSetBeforeIt) {
 // driver-side failure, logged as the handler reports its errors. The
 // connection stays usable: the session is given back at the end.
 TEST_F(BatchOverOdbcTest, TicketCreateWithTextTheServerCannotHoldIsRefusedByTheDriver) {
-  const std::string response = Run(RequestLines(
-      "REQUEST_ADD",
-      {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
-       std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
-       "REQUEST_SYSTEM|1|1|\xE6\x9D\xB1\xE4\xBA\xAC", "REQUEST_COMPONENT|1|1|Floor 3",
-       "REQUEST_ITEM|1|1|PR-7", "REQUEST_MODULE|1|1|Spooler", "REQUEST_SEVERITY|1|1|2",
-       "REQUEST_PROBLEM_CODE|1|1|HW01", "REQUEST_DESCRIPTION|1|1|x",
-       "REQUEST_PROBLEM_TYPE|1|1|Incident"}));
+  const std::string response =
+      Run(RequestLines("REQUEST_ADD", {std::string("REQUEST_USER_ID|1|1|") + kRequestUser,
+                                       std::string("REQUEST_PASSWORD|1|1|") + kRequestPassword,
+                                       "REQUEST_SYSTEM|1|1|\xE6\x9D\xB1\xE4\xBA\xAC",
+                                       "REQUEST_COMPONENT|1|1|Floor 3", "REQUEST_ITEM|1|1|PR-7",
+                                       "REQUEST_MODULE|1|1|Spooler", "REQUEST_SEVERITY|1|1|2",
+                                       "REQUEST_PROBLEM_CODE|1|1|HW01", "REQUEST_DESCRIPTION|1|1|x",
+                                       "REQUEST_PROBLEM_TYPE|1|1|Incident"}));
 
   EXPECT_EQ(response, "");
-  EXPECT_THAT(LogFromDispatch(),
-              ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
-                          "ZEM API Handle := 5", "ZEM Connect Error := 0",
-                          "Valid ZEM API Handle Returned.",
-                          "ADO Error #-2147467259|Error converting characters into server's "
-                          "character set. Some character(s) could not be converted|(Source: "
-                          "[FreeTDS][SQL Server])|(SQL State: HY000)|(NativeError: 2402)",
-                          "WriteOutputFile() called.", "DisConnectFromZEMServer() called."));
+  EXPECT_THAT(
+      LogFromDispatch(),
+      ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
+                  "ZEM API Handle := 5", "ZEM Connect Error := 0", "Valid ZEM API Handle Returned.",
+                  "ADO Error #-2147467259|Error converting characters into server's "
+                  "character set. Some character(s) could not be converted|(Source: "
+                  "[FreeTDS][SQL Server])|(SQL State: HY000)|(NativeError: 2402)",
+                  "WriteOutputFile() called.", "DisConnectFromZEMServer() called."));
   EXPECT_THAT(RpcNames(), ElementsAre("_ZEMConnect", "_ZEMConnect"));
 }
 

@@ -79,9 +79,8 @@ TEST_F(OdbcFailureTest, UnknownProcedureIsServerError2812) {
   EXPECT_EQ(error.number(), db::kHresultServerError);
   ASSERT_EQ(connection().Errors().size(), 1u);
   EXPECT_EQ(connection().Errors()[0],
-            (DbError{db::kHresultServerError,
-                     "Could not find stored procedure '_NoSuchProcedure'.", kServerSource, "42000",
-                     2812}));
+            (DbError{db::kHresultServerError, "Could not find stored procedure '_NoSuchProcedure'.",
+                     kServerSource, "42000", 2812}));
 }
 
 TEST_F(OdbcFailureTest, TextLongerThanDeclaredFailsBeforeAnythingIsSent) {
@@ -111,9 +110,9 @@ TEST_F(OdbcFailureTest, TextLongerThanDeclaredFailsBeforeAnythingIsSent) {
       EXPECT_EQ(error.number(), db::kHresultTruncation);
     }
     ASSERT_EQ(connection().Errors().size(), 1u);
-    EXPECT_EQ(connection().Errors()[0], (DbError{db::kHresultTruncation,
-                                                 "String data, right truncation", "Kestrelbatch",
-                                                 "22001", 0}));
+    EXPECT_EQ(connection().Errors()[0],
+              (DbError{db::kHresultTruncation, "String data, right truncation", "Kestrelbatch",
+                       "22001", 0}));
   }
   EXPECT_TRUE(peer().Calls("_GetZEMNotSupportedValues").empty());
 
@@ -129,9 +128,8 @@ TEST_F(OdbcFailureTest, ConnectionDroppedByTheServerFailsClearly) {
   EXPECT_EQ(error.number(), db::kHresultFail);
   // FreeTDS reports the hang-up as 01000 with its own native number 20017.
   ASSERT_EQ(connection().Errors().size(), 1u);
-  EXPECT_EQ(connection().Errors()[0],
-            (DbError{db::kHresultFail, "Unexpected EOF from the server", kServerSource, "01000",
-                     20017}));
+  EXPECT_EQ(connection().Errors()[0], (DbError{db::kHresultFail, "Unexpected EOF from the server",
+                                               kServerSource, "01000", 20017}));
 
   // Later calls on the lost connection fail at once as well.
   const RunError later = CallExpectingFailure("_ZEMCloseRequest");
@@ -147,7 +145,7 @@ TEST_F(OdbcFailureTest, ConnectionDroppedByTheServerFailsClearly) {
 TEST_F(OdbcFailureTest, NarrowTextTheServerCodePageCannotHoldFailsInTheDriver) {
   const std::string texts[] = {
       "\xE6\x9D\xB1\xE4\xBA\xAC",  // two CJK characters
-      "abc\xFF",                      // not UTF-8
+      "abc\xFF",                   // not UTF-8
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -172,7 +170,8 @@ TEST_F(OdbcFailureTest, NarrowTextTheServerCodePageCannotHoldFailsInTheDriver) {
       next.Execute();
     } catch (const RunError&) {
     }
-    EXPECT_EQ(connection().Errors().at(0).native_error, 50000) << "the next call reached the server";
+    EXPECT_EQ(connection().Errors().at(0).native_error, 50000)
+        << "the next call reached the server";
   }
 }
 

@@ -77,7 +77,9 @@ class OdbcProcedureCallTest : public OdbcPeerTest {
 };
 
 // "Grüße aus 東京 😀": Latin, CJK and a character outside the basic plane.
-const std::string kWideText = "Gr\xC3\xBC\xC3\x9F" "e aus \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";
+const std::string kWideText =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e aus \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";
 
 TEST_F(OdbcProcedureCallTest, IntegerAndTextInputsAndOutputs) {
   db::StoredProcedureCall call(connection(), "_ZEMCreateRequest");
@@ -113,7 +115,7 @@ TEST_F(OdbcProcedureCallTest, ServerReceivesParametersInOrderWithTypesSizesAndVa
     double size;
     bool output;
   };
-  const Expected expected[] = {{"varchar", 4, false},  {"int", 4, false},
+  const Expected expected[] = {{"varchar", 4, false},   {"int", 4, false},
                                {"varchar", 100, false}, {"nvarchar", 255, false},
                                {"varchar", 20, true},   {"varchar", 50, true},
                                {"int", 4, true}};
@@ -174,7 +176,8 @@ TEST_F(OdbcProcedureCallTest, ColumnsAreTypedAndNamed) {
   ASSERT_FALSE(records.Eof());
   EXPECT_EQ(records.Field(0), DbValue(int64_t{7}));
   EXPECT_EQ(records.Field(1), DbValue(std::string("Caf\xC3\xA9 cr\xC3\xA8me")));
-  EXPECT_EQ(records.Field(2), DbValue(std::string("\xE6\x9D\xB1\xE4\xBA\xAC Gr\xC3\xBC\xC3\x9F" "e")));
+  EXPECT_EQ(records.Field(2), DbValue(std::string("\xE6\x9D\xB1\xE4\xBA\xAC Gr\xC3\xBC\xC3\x9F"
+                                                  "e")));
   EXPECT_EQ(records.Field(3), DbValue(DateTime{2024, 3, 5, 14, 30, 15}));
   EXPECT_EQ(records.Field(4), DbValue(2.5));
   records.MoveNext();

@@ -36,7 +36,9 @@ class SelfCheckTest : public ::testing::Test {
     if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
   }
 
-  void StartPeer(const std::string& scenario = kScenario) { peer_ = std::make_unique<TdsPeer>(scenario); }
+  void StartPeer(const std::string& scenario = kScenario) {
+    peer_ = std::make_unique<TdsPeer>(scenario);
+  }
 
   // Runs --check, which must leave no log, no response and no secret behind.
   ProcessResult Check(const std::string& password = kPeerPassword) {
@@ -64,20 +66,24 @@ class SelfCheckTest : public ::testing::Test {
 TEST_F(SelfCheckTest, AllGoodOverOdbcLogsInOnceAndSaysARequestCouldRun) {
   StartPeer();
   install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
-  fs::permissions(install.bin() + "/Kestrelbatch.reg", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(install.bin() + "/Kestrelbatch.reg",
+                  fs::perms::owner_read | fs::perms::owner_write);
 
   const ProcessResult result = Check();
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_THAT(result.output,
-              AllOf(HasSubstr("ok    settings file " + install.bin() + "/Kestrelbatch.reg is read\n"),
-                    HasSubstr("ok    value \"User\" is text (REG_SZ): kestrel\n"),
-                    HasSubstr("ok    value \"Password\" is text (REG_SZ), set, 12 characters\n"),
-                    HasSubstr("ok    value \"Server\" is text (REG_SZ): " + peer_->server() + "\n"),
-                    HasSubstr("ok    log " + install.LogPath() + " does not exist yet and can be created\n"),
-                    HasSubstr("ok    text is UTF-8"),
-                    HasSubstr("        drivers from " + std::string(std::getenv("ODBCSYSINI")) + "/odbcinst.ini\n"),
-                    HasSubstr("ok    the driver \"SQL Server\" is registered: "),
-                    HasSubstr("ok    logged in as kestrel in "), HasSubstr("\nA request could run.\n")));
+  EXPECT_THAT(
+      result.output,
+      AllOf(
+          HasSubstr("ok    settings file " + install.bin() + "/Kestrelbatch.reg is read\n"),
+          HasSubstr("ok    value \"User\" is text (REG_SZ): kestrel\n"),
+          HasSubstr("ok    value \"Password\" is text (REG_SZ), set, 12 characters\n"),
+          HasSubstr("ok    value \"Server\" is text (REG_SZ): " + peer_->server() + "\n"),
+          HasSubstr("ok    log " + install.LogPath() + " does not exist yet and can be created\n"),
+          HasSubstr("ok    text is UTF-8"),
+          HasSubstr("        drivers from " + std::string(std::getenv("ODBCSYSINI")) +
+                    "/odbcinst.ini\n"),
+          HasSubstr("ok    the driver \"SQL Server\" is registered: "),
+          HasSubstr("ok    logged in as kestrel in "), HasSubstr("\nA request could run.\n")));
   EXPECT_THAT(result.output, AllOf(Not(HasSubstr("FAIL")), Not(HasSubstr("WARN"))));
   ASSERT_FALSE(peer_->Events().empty());
   EXPECT_TRUE(peer_->Events().front().at("accepted").get<bool>());
@@ -98,22 +104,44 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
   };
   const std::string wrong = "not-the-pw-77";
   const std::vector<Case> cases = {
-      {"driver not registered", kScenario, kPeerPassword, [](const TdsPeer& p) { return p.server(); }, true,
-       {"FAIL  the driver \"SQL Server\" is not registered with the driver manager (no driver is)\n",
-        "native 0: Can't open lib 'SQL Server'", "hint  register FreeTDS's driver under the name \"SQL Server\""}},
-      {"nothing listening", kScenario, kPeerPassword,
-       [](const TdsPeer&) { return "127.0.0.1," + std::to_string(e2e::ClosedPort()); }, false,
-       {"FAIL  the log-in as kestrel failed after ", "[08001] native ", "hint  nothing answered at"}},
-      {"host:port with a colon", kScenario, kPeerPassword,
-       [](const TdsPeer& p) { return "127.0.0.1:" + std::to_string(p.port()); }, false,
-       {"WARN  the server \"127.0.0.1:", "is written with a colon", "FAIL  the log-in as kestrel failed"}},
-      {"login refused", kScenario, wrong, [](const TdsPeer& p) { return p.server(); }, false,
-       {"ok    value \"Password\" is text (REG_SZ), set, 13 characters", "native 18456: Login failed for user",
-        "hint  the server refused the login"}},
-      {"database refused", R"({"users": {"kestrel": "{pa;ss word "}, "databases": ["master"]})", kPeerPassword,
-       [](const TdsPeer& p) { return p.server(); }, false,
+      {"driver not registered",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer& p) { return p.server(); },
+       true,
+       {"FAIL  the driver \"SQL Server\" is not registered with the driver manager (no driver "
+        "is)\n",
+        "native 0: Can't open lib 'SQL Server'",
+        "hint  register FreeTDS's driver under the name \"SQL Server\""}},
+      {"nothing listening",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer&) { return "127.0.0.1," + std::to_string(e2e::ClosedPort()); },
+       false,
+       {"FAIL  the log-in as kestrel failed after ", "[08001] native ",
+        "hint  nothing answered at"}},
+      {"host:port with a colon",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer& p) { return "127.0.0.1:" + std::to_string(p.port()); },
+       false,
+       {"WARN  the server \"127.0.0.1:", "is written with a colon",
+        "FAIL  the log-in as kestrel failed"}},
+      {"login refused",
+       kScenario,
+       wrong,
+       [](const TdsPeer& p) { return p.server(); },
+       false,
+       {"ok    value \"Password\" is text (REG_SZ), set, 13 characters",
+        "native 18456: Login failed for user", "hint  the server refused the login"}},
+      {"database refused",
+       R"({"users": {"kestrel": "{pa;ss word "}, "databases": ["master"]})",
+       kPeerPassword,
+       [](const TdsPeer& p) { return p.server(); },
+       false,
        {"native 4060: Cannot open database \"Object\" requested by the login. The login failed.",
-        "native 18456: Login failed for user 'kestrel'.", "hint  the server does not let this login open"}},
+        "native 18456: Login failed for user 'kestrel'.",
+        "hint  the server does not let this login open"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,18 +170,24 @@ TEST_F(SelfCheckTest, SettingsFileProblemsAreNamedWithTheirLine) {
     std::vector<std::string> said;
   };
   const std::vector<Case> cases = {
-      {"missing", "", {"FAIL  settings file " + path + " does not exist", "FAIL  key HKEY_LOCAL_MACHINE\\Software"}},
+      {"missing",
+       "",
+       {"FAIL  settings file " + path + " does not exist",
+        "FAIL  key HKEY_LOCAL_MACHINE\\Software"}},
       {"bad value line",
        "Windows Registry Editor Version 5.00\r\n\r\n"
        "[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
        "\"User\"=\"kestrel\"\r\n\"Password\"=\"secret-in-a-bad-line\r\n",
-       {"FAIL  settings file " + path + " is malformed at line 5: a quoted name or text without its closing quote, "
+       {"FAIL  settings file " + path +
+        " is malformed at line 5: a quoted name or text without its closing quote, "
         "or with an escape other than \\\\ and \\\"; a run reads it as if the key were missing"}},
-      {"no header", "[HKEY_LOCAL_MACHINE\\Software]\r\n",
+      {"no header",
+       "[HKEY_LOCAL_MACHINE\\Software]\r\n",
        {" is malformed at line 1: not a registry export header;"}},
       {"nothing but blank lines", "\r\n\r\n", {" is not a registry export file: no header line;"}},
       {"value of another type",
-       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
+       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, "
+       "Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
        "\"User\"=dword:0000002a\r\n\"Password\"=\"x\"\r\n\"Server\"=hex(2):41,00\r\n",
        {"ok    value \"User\" is a number (REG_DWORD): 42",
         "FAIL  value \"Server\" is of type REG_EXPAND_SZ, which a run reads as empty"}},
@@ -164,21 +198,26 @@ TEST_F(SelfCheckTest, SettingsFileProblemsAreNamedWithTheirLine) {
     if (!c.content.empty()) std::ofstream(path, std::ios::binary) << c.content;
     const ProcessResult result = Check("secret-in-a-bad-line");
     EXPECT_EQ(result.exit_code, 1) << result.output;
-    for (const std::string& text : c.said) EXPECT_THAT(result.output, HasSubstr(text)) << result.output;
-    EXPECT_THAT(result.output,
-                HasSubstr("a run answers 50002 \"Some or all database login information is missing.\""));
+    for (const std::string& text : c.said)
+      EXPECT_THAT(result.output, HasSubstr(text)) << result.output;
+    EXPECT_THAT(
+        result.output,
+        HasSubstr("a run answers 50002 \"Some or all database login information is missing.\""));
   }
 }
 
 TEST_F(SelfCheckTest, SettingsFileOthersCanReadIsAWarningNotAFailure) {
   install.CreateSandboxDesk();
   fs::permissions(install.bin() + "/Kestrelbatch.reg",
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
   const ProcessResult result = Check(BatchInstall::kDeskLoginPassword);
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_THAT(result.output, HasSubstr("WARN  its group or others can read the settings file, which holds the "
-                                       "database password\n"));
-  EXPECT_THAT(result.output, HasSubstr("hint  let only the account that runs Kestrelbatch read it: chmod 600 "));
+  EXPECT_THAT(result.output,
+              HasSubstr("WARN  its group or others can read the settings file, which holds the "
+                        "database password\n"));
+  EXPECT_THAT(result.output,
+              HasSubstr("hint  let only the account that runs Kestrelbatch read it: chmod 600 "));
 }
 
 TEST_F(SelfCheckTest, SandboxDeskMissingNotADeskRefusedAndPresent) {
@@ -188,9 +227,10 @@ TEST_F(SelfCheckTest, SandboxDeskMissingNotADeskRefusedAndPresent) {
 
   ProcessResult result = Check(password);
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_THAT(result.output, AllOf(HasSubstr("ok    the server setting names the sandbox desk " + desk + "\n"),
-                                   HasSubstr("ok    logged in as kestrel in "),
-                                   HasSubstr("\nA request could run.\n")));
+  EXPECT_THAT(
+      result.output,
+      AllOf(HasSubstr("ok    the server setting names the sandbox desk " + desk + "\n"),
+            HasSubstr("ok    logged in as kestrel in "), HasSubstr("\nA request could run.\n")));
   EXPECT_THAT(result.output, Not(HasSubstr("ODBC")));
 
   install.WriteRegistry(BatchInstall::kDeskLogin, "wrong-desk-pw", "sandbox:desk.sqlite");
@@ -203,14 +243,16 @@ TEST_F(SelfCheckTest, SandboxDeskMissingNotADeskRefusedAndPresent) {
   std::ofstream(install.bin() + "/notes.txt") << "not a desk\n";
   result = Check(password);
   EXPECT_EQ(result.exit_code, 1) << result.output;
-  EXPECT_THAT(result.output, HasSubstr("FAIL  " + install.bin() + "/notes.txt is not a sandbox desk\n"));
+  EXPECT_THAT(result.output,
+              HasSubstr("FAIL  " + install.bin() + "/notes.txt is not a sandbox desk\n"));
 
   fs::remove(desk);
   install.WriteRegistry(BatchInstall::kDeskLogin, password, "sandbox:desk.sqlite");
   result = Check(password);
   EXPECT_EQ(result.exit_code, 1) << result.output;
-  EXPECT_THAT(result.output, AllOf(HasSubstr("FAIL  desk " + desk + " does not exist\n"),
-                                   HasSubstr("hint  create it with: kestrel-sandbox create " + desk)));
+  EXPECT_THAT(result.output,
+              AllOf(HasSubstr("FAIL  desk " + desk + " does not exist\n"),
+                    HasSubstr("hint  create it with: kestrel-sandbox create " + desk)));
   EXPECT_FALSE(fs::exists(desk));
 }
 

@@ -65,18 +65,21 @@ struct Harness {
   QString settings_path = dir.filePath(QStringLiteral("login.ini"));
   QString key_path = dir.filePath(QStringLiteral("KestrelLogin.key"));
   std::unique_ptr<SavedLoginStore> store;
-  LoginRunState run_state{QStringLiteral("run-server"), QStringLiteral("run-user"), QStringLiteral("run-pw")};
+  LoginRunState run_state{QStringLiteral("run-server"), QStringLiteral("run-user"),
+                          QStringLiteral("run-pw")};
   std::vector<Message> messages;
   std::ostringstream errors;
   std::unique_ptr<FrmLogin> dialog;
 
   explicit Harness(std::unique_ptr<SavedLoginStore> custom_store = nullptr) {
     support::WriteFile(key_path, QByteArray(kTestKey) + "\n");
-    store = custom_store ? std::move(custom_store) : std::make_unique<QSettingsLoginStore>(settings_path);
+    store = custom_store ? std::move(custom_store)
+                         : std::make_unique<QSettingsLoginStore>(settings_path);
     FrmLoginServices services;
     services.store = store.get();
     services.key_file_path = key_path;
-    services.message_box = [this](QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon) {
+    services.message_box = [this](QWidget*, const QString& title, const QString& text,
+                                  QMessageBox::Icon icon) {
       messages.push_back({title, text, icon});
     };
     services.error_stream = &errors;
@@ -109,7 +112,8 @@ QString Scrambled(const QString& text) {
   // Independent of ScramblePassword: XOR with the repeating test key.
   QString out = text;
   for (qsizetype i = 0; i < out.size(); ++i) {
-    out[i] = QChar(static_cast<char16_t>(out[i].unicode() ^ static_cast<unsigned char>(kTestKey[i % 8])));
+    out[i] = QChar(
+        static_cast<char16_t>(out[i].unicode() ^ static_cast<unsigned char>(kTestKey[i % 8])));
   }
   return out;
 }
@@ -150,7 +154,8 @@ class FrmLoginTest : public QObject {
     QCOMPARE(d.txtPassword->echoMode(), QLineEdit::Password);
     d.txtPassword->setText(QStringLiteral("secret"));
     QCOMPARE(d.txtPassword->displayText(), QStringLiteral("******"));
-    QCOMPARE(d.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, d.txtPassword),
+    QCOMPARE(d.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                               d.txtPassword),
              int{'*'});
     QCOMPARE(d.txtServerName->echoMode(), QLineEdit::Normal);
   }
@@ -159,9 +164,12 @@ class FrmLoginTest : public QObject {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("buddy");
-    QTest::newRow("0 user name") << 0 << "&User Name:" << "txtUserName";
-    QTest::newRow("1 password") << 1 << "&Password:" << "txtPassword";
-    QTest::newRow("2 server name") << 2 << "&Server Name:" << "txtServerName";
+    QTest::newRow("0 user name") << 0 << "&User Name:"
+                                 << "txtUserName";
+    QTest::newRow("1 password") << 1 << "&Password:"
+                                << "txtPassword";
+    QTest::newRow("2 server name") << 2 << "&Server Name:"
+                                   << "txtServerName";
   }
   void labelsHaveAccessKeysAndBuddies() {
     QFETCH(int, index);
@@ -197,8 +205,9 @@ class FrmLoginTest : public QObject {
     Harness h;
     QVERIFY(h.ShowAndActivate());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.dialog->txtServerName));
-    const std::vector<QWidget*> expected{h.dialog->txtUserName, h.dialog->txtPassword, h.dialog->cmdOK,
-                                         h.dialog->cmdCancel, h.dialog->txtServerName};
+    const std::vector<QWidget*> expected{h.dialog->txtUserName, h.dialog->txtPassword,
+                                         h.dialog->cmdOK, h.dialog->cmdCancel,
+                                         h.dialog->txtServerName};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
@@ -216,8 +225,10 @@ class FrmLoginTest : public QObject {
       QRect server_box, user_label, cancel;
     };
     const Expected table[] = {
-        {96.0, QSize(250, 134), QRect(87, 8, 155, 23), QRect(7, 38, 72, 18), QRect(164, 100, 76, 26)},
-        {144.0, QSize(375, 201), QRect(131, 12, 233, 35), QRect(11, 57, 108, 27), QRect(246, 150, 114, 39)},
+        {96.0, QSize(250, 134), QRect(87, 8, 155, 23), QRect(7, 38, 72, 18),
+         QRect(164, 100, 76, 26)},
+        {144.0, QSize(375, 201), QRect(131, 12, 233, 35), QRect(11, 57, 108, 27),
+         QRect(246, 150, 114, 39)},
     };
     Harness h;
     FrmLogin& d = *h.dialog;
@@ -226,7 +237,8 @@ class FrmLoginTest : public QObject {
     for (const Expected& row : table) {
       if (qFuzzyCompare(row.dpi, dpi)) expected = &row;
     }
-    if (expected == nullptr) QFAIL(qPrintable(QStringLiteral("no pixel sizes known for %1 DPI").arg(dpi)));
+    if (expected == nullptr)
+      QFAIL(qPrintable(QStringLiteral("no pixel sizes known for %1 DPI").arg(dpi)));
     QCOMPARE(d.size(), expected->window);
     QCOMPARE(d.txtServerName->geometry(), expected->server_box);
     QCOMPARE(d.lblLabels[0]->geometry(), expected->user_label);
@@ -246,15 +258,17 @@ class FrmLoginTest : public QObject {
     QVERIFY(qAbs(d.geometry().center().x() - centre.x()) <= 1);
     QVERIFY(qAbs(d.geometry().center().y() - centre.y()) <= 1);
 
-    const std::vector<QWidget*> controls{d.txtServerName, d.txtUserName, d.txtPassword, d.cmdOK, d.cmdCancel,
-                                         d.lblLabels[0],  d.lblLabels[1], d.lblLabels[2]};
+    const std::vector<QWidget*> controls{d.txtServerName, d.txtUserName, d.txtPassword,
+                                         d.cmdOK,         d.cmdCancel,   d.lblLabels[0],
+                                         d.lblLabels[1],  d.lblLabels[2]};
     const QRect client(QPoint(0, 0), d.size());
     for (std::size_t i = 0; i < controls.size(); ++i) {
       const QRect r = controls[i]->geometry();
       QVERIFY2(!r.isEmpty() && client.contains(r), qPrintable(controls[i]->objectName()));
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
         QVERIFY2(!r.intersects(controls[j]->geometry()),
-                 qPrintable(controls[i]->objectName() + QStringLiteral(" over ") + controls[j]->objectName()));
+                 qPrintable(controls[i]->objectName() + QStringLiteral(" over ") +
+                            controls[j]->objectName()));
       }
     }
 
@@ -262,7 +276,8 @@ class FrmLoginTest : public QObject {
       const QRect box = label->buddy()->geometry();
       const QRect r = label->geometry();
       QVERIFY2(r.right() < box.left(), qPrintable(label->text()));
-      QVERIFY2(box.top() <= r.center().y() && r.center().y() <= box.bottom(), qPrintable(label->text()));
+      QVERIFY2(box.top() <= r.center().y() && r.center().y() <= box.bottom(),
+               qPrintable(label->text()));
       const QString caption = label->text().remove(QLatin1Char('&'));
       QVERIFY2(label->fontMetrics().horizontalAdvance(caption) <= r.width(), qPrintable(caption));
     }
@@ -296,7 +311,7 @@ class FrmLoginTest : public QObject {
     QTest::newRow("7 twips rounds down at 96") << 7 << 96.0 << 0;
     QTest::newRow("8 twips rounds up at 96") << 8 << 96.0 << 1;
     QTest::newRow("half rounds away from zero") << 1290 << 120.0 << 108;  // 107.5
-    QTest::newRow("client width at 120") << 3750 << 120.0 << 313;           // 312.5
+    QTest::newRow("client width at 120") << 3750 << 120.0 << 313;         // 312.5
     QTest::newRow("client width at 144") << 3750 << 144.0 << 375;
     QTest::newRow("client width at 192") << 3750 << 192.0 << 500;
     QTest::newRow("zero dpi taken as 96") << 3750 << 0.0 << 250;
@@ -319,14 +334,30 @@ class FrmLoginTest : public QObject {
     const QString pw_msg = QStringLiteral("Password can NOT be empty, try again!");
     const QString user_msg = QStringLiteral("Used ID can NOT be empty, try again!");
     const QString server_msg = QStringLiteral("Server Name ID can NOT be empty, try again!");
-    QTest::newRow("all empty") << "" << "" << "" << pw_msg << "txtPassword";
-    QTest::newRow("server and user empty") << "" << "" << "pw" << user_msg << "txtUserName";
-    QTest::newRow("server and password empty") << "" << "me" << "" << pw_msg << "txtPassword";
-    QTest::newRow("user and password empty") << "srv" << "" << "" << pw_msg << "txtPassword";
-    QTest::newRow("only server empty") << "" << "me" << "pw" << server_msg << "txtServerName";
-    QTest::newRow("only user empty") << "srv" << "" << "pw" << user_msg << "txtUserName";
-    QTest::newRow("only password empty") << "srv" << "me" << "" << pw_msg << "txtPassword";
-    QTest::newRow("blank server, empty user") << " " << "" << " " << user_msg << "txtUserName";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << pw_msg << "txtPassword";
+    QTest::newRow("server and user empty") << ""
+                                           << ""
+                                           << "pw" << user_msg << "txtUserName";
+    QTest::newRow("server and password empty") << ""
+                                               << "me"
+                                               << "" << pw_msg << "txtPassword";
+    QTest::newRow("user and password empty") << "srv"
+                                             << ""
+                                             << "" << pw_msg << "txtPassword";
+    QTest::newRow("only server empty") << ""
+                                       << "me"
+                                       << "pw" << server_msg << "txtServerName";
+    QTest::newRow("only user empty") << "srv"
+                                     << ""
+                                     << "pw" << user_msg << "txtUserName";
+    QTest::newRow("only password empty") << "srv"
+                                         << "me"
+                                         << "" << pw_msg << "txtPassword";
+    QTest::newRow("blank server, empty user") << " "
+                                              << ""
+                                              << " " << user_msg << "txtUserName";
   }
   void okWithEmptyBox() {
     QFETCH(QString, server);
@@ -367,12 +398,22 @@ class FrmLoginTest : public QObject {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("plain") << "SQLSERVER01" << "jsmith" << "hunter2";
-    QTest::newRow("blanks kept as typed") << "  srv 1 " << " j smith " << " ";
-    QTest::newRow("9-char password") << "srv" << "me" << "ABCDEFGHI";
-    QTest::newRow("password chars equal to key chars (code 0)") << "srv" << "me" << "Kx7#pQ2zKx";
-    QTest::newRow("password equal to key") << "srv" << "me" << QString::fromLatin1(kTestKey);
-    QTest::newRow("non-ascii") << QString::fromUtf8("s\xC3\xA9rv") << "me" << QString::fromUtf8("p\xC3\xA4ss");
+    QTest::newRow("plain") << "SQLSERVER01"
+                           << "jsmith"
+                           << "hunter2";
+    QTest::newRow("blanks kept as typed") << "  srv 1 "
+                                          << " j smith "
+                                          << " ";
+    QTest::newRow("9-char password") << "srv"
+                                     << "me"
+                                     << "ABCDEFGHI";
+    QTest::newRow("password chars equal to key chars (code 0)") << "srv"
+                                                                << "me"
+                                                                << "Kx7#pQ2zKx";
+    QTest::newRow("password equal to key") << "srv"
+                                           << "me" << QString::fromLatin1(kTestKey);
+    QTest::newRow("non-ascii") << QString::fromUtf8("s\xC3\xA9rv") << "me"
+                               << QString::fromUtf8("p\xC3\xA4ss");
   }
   void okSavesLogin() {
     QFETCH(QString, server);
@@ -442,7 +483,8 @@ class FrmLoginTest : public QObject {
     h.dialog->cmdOK_Click();
     QCOMPARE(store->calls.size(), std::size_t{3});
     const char* keys[] = {"NARVServerName", "NARVUserId", "NARVPassword"};
-    const QString values[] = {QStringLiteral("srv"), QStringLiteral("me"), Scrambled(QStringLiteral("pw"))};
+    const QString values[] = {QStringLiteral("srv"), QStringLiteral("me"),
+                              Scrambled(QStringLiteral("pw"))};
     for (std::size_t i = 0; i < 3; ++i) {
       QCOMPARE(store->calls[i].application, QStringLiteral("ZODOZUZarededArezozeri"));
       QCOMPARE(store->calls[i].section, QStringLiteral("DBLogin"));
@@ -471,9 +513,11 @@ class FrmLoginTest : public QObject {
     QVERIFY(h.dialog->LoginSucceeded);  // the description: still raised
     QVERIFY(!h.dialog->isVisible());
     QCOMPARE(h.dialog->ExitCode(), 2);
-    QCOMPARE(QString::fromStdString(h.errors.str()),
-             QStringLiteral("KestrelLogin: error 70 in frmLogin.SaveToRegistry: Permission denied: refused by the "
-                            "test store\n"));
+    QCOMPARE(
+        QString::fromStdString(h.errors.str()),
+        QStringLiteral(
+            "KestrelLogin: error 70 in frmLogin.SaveToRegistry: Permission denied: refused by the "
+            "test store\n"));
   }
 
   // --- Cancel -------------------------------------------------------------------
@@ -507,7 +551,7 @@ class FrmLoginTest : public QObject {
     QCOMPARE(h.dialog->ExitCode(), 1);
     QCOMPARE(h.run_state.ServerName, QStringLiteral("srv"));  // not changed by Cancel
     QCOMPARE(h.run_state.Password, QStringLiteral("pw"));
-    QCOMPARE(support::ReadFile(h.settings_path), saved);       // nothing saved
+    QCOMPARE(support::ReadFile(h.settings_path), saved);  // nothing saved
     QVERIFY(h.messages.empty());
   }
 
@@ -526,8 +570,10 @@ class FrmLoginTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("detail");  // part of the reported description
-    QTest::newRow("read-only settings file") << "read-only" << 70 << "cannot write the settings store";
-    QTest::newRow("settings path under a regular file") << "under-file" << 70 << "Permission denied";
+    QTest::newRow("read-only settings file")
+        << "read-only" << 70 << "cannot write the settings store";
+    QTest::newRow("settings path under a regular file")
+        << "under-file" << 70 << "Permission denied";
     QTest::newRow("missing key file") << "no-key" << 53 << "File not found: scramble key file";
     QTest::newRow("key of 7 chars") << "key-7" << 5 << "Malformed scramble key";
     QTest::newRow("key with a non-printable char") << "key-tab" << 5 << "Malformed scramble key";
@@ -540,12 +586,14 @@ class FrmLoginTest : public QObject {
     Harness h;
     if (kind == QStringLiteral("under-file")) {
       QVERIFY(support::WriteFile(h.dir.filePath(QStringLiteral("plain")), "x"));
-      h.store = std::make_unique<QSettingsLoginStore>(h.dir.filePath(QStringLiteral("plain/login.ini")));
+      h.store =
+          std::make_unique<QSettingsLoginStore>(h.dir.filePath(QStringLiteral("plain/login.ini")));
       // Rebuild the dialog on the new store.
       FrmLoginServices services;
       services.store = h.store.get();
       services.key_file_path = h.key_path;
-      services.message_box = [&h](QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon) {
+      services.message_box = [&h](QWidget*, const QString& title, const QString& text,
+                                  QMessageBox::Icon icon) {
         h.messages.push_back({title, text, icon});
       };
       services.error_stream = &h.errors;
@@ -555,7 +603,8 @@ class FrmLoginTest : public QObject {
     }
     if (kind == QStringLiteral("read-only")) {
       QVERIFY(QFile::setPermissions(h.settings_path, QFileDevice::ReadOwner));
-      if (support::PermissionBitsIgnored(h.settings_path)) QSKIP("this user ignores permission bits (root)");
+      if (support::PermissionBitsIgnored(h.settings_path))
+        QSKIP("this user ignores permission bits (root)");
     } else if (kind == QStringLiteral("no-key")) {
       QVERIFY(QFile::remove(h.key_path));
     } else if (kind == QStringLiteral("key-7")) {
@@ -568,7 +617,8 @@ class FrmLoginTest : public QObject {
 
     QVERIFY(h.ShowAndActivate());
     // A key that cannot be used is told as the dialog opens, and again on OK.
-    const bool key_fault = kind.startsWith(QStringLiteral("key")) || kind == QStringLiteral("no-key");
+    const bool key_fault =
+        kind.startsWith(QStringLiteral("key")) || kind == QStringLiteral("no-key");
     QTRY_COMPARE(h.messages.size(), std::size_t{key_fault ? 1u : 0u});
     if (key_fault) {
       QCOMPARE(h.messages[0].icon, QMessageBox::Warning);
@@ -587,13 +637,15 @@ class FrmLoginTest : public QObject {
     QVERIFY(h.messages[0].text.contains(QStringLiteral("in frmLogin.SaveToRegistry")));
     QVERIFY2(h.messages[0].text.contains(detail), qPrintable(h.messages[0].text));
     const QString errors = QString::fromStdString(h.errors.str());
-    QVERIFY2(errors.startsWith(QStringLiteral("KestrelLogin: error %1 in frmLogin.SaveToRegistry: ").arg(number)),
+    QVERIFY2(errors.startsWith(
+                 QStringLiteral("KestrelLogin: error %1 in frmLogin.SaveToRegistry: ").arg(number)),
              qPrintable(errors));
     QVERIFY(errors.contains(detail));
     QCOMPARE(errors.count(QLatin1Char('\n')), 1);
 
     // Nothing saved; the password never in clear; the OK still counts.
-    if (kind != QStringLiteral("under-file")) QCOMPARE(support::ReadFile(h.settings_path), kOldSettings);
+    if (kind != QStringLiteral("under-file"))
+      QCOMPARE(support::ReadFile(h.settings_path), kOldSettings);
     QVERIFY(!errors.contains(password));
     QVERIFY(!h.messages[0].text.contains(password));
     QVERIFY(h.dialog->LoginSucceeded);
@@ -688,7 +740,8 @@ class FrmLoginTest : public QObject {
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
       QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
     }
-    QTimer::singleShot(0, h.dialog.get(), [&h, ok] { (ok ? h.dialog->cmdOK : h.dialog->cmdCancel)->click(); });
+    QTimer::singleShot(0, h.dialog.get(),
+                       [&h, ok] { (ok ? h.dialog->cmdOK : h.dialog->cmdCancel)->click(); });
     h.dialog->exec();
     QVERIFY(!h.dialog->isVisible());
     QCOMPARE(h.dialog->ExitCode(), exit_code);

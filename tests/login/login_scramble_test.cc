@@ -40,22 +40,28 @@ class ScrambleTest : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << QString() << "abcdefgh" << QString();
-    QTest::newRow("one char") << "A" << "abcdefgh" << FromCodes({0x20});
+    QTest::newRow("one char") << "A"
+                              << "abcdefgh" << FromCodes({0x20});
     // '0' (0x30) XOR '1'..'8' gives 1..8; the 9th character uses key char 1 again.
     QTest::newRow("9 chars use key chars 1..8 then 1")
-        << "000000000" << "12345678" << FromCodes({1, 2, 3, 4, 5, 6, 7, 8, 1});
+        << "000000000"
+        << "12345678" << FromCodes({1, 2, 3, 4, 5, 6, 7, 8, 1});
     QTest::newRow("9th char XOR first key char")
-        << "ABCDEFGHI" << "abcdefgh" << QStringLiteral("        (");  // 'I'^'a' = '('
+        << "ABCDEFGHI"
+        << "abcdefgh" << QStringLiteral("        (");  // 'I'^'a' = '('
     QTest::newRow("17 chars wrap twice")
-        << "00000000000000000" << "12345678"
-        << FromCodes({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1});
-    QTest::newRow("char equal to key char becomes code 0")
-        << "a" << "abcdefgh" << FromCodes({0});
+        << "00000000000000000"
+        << "12345678" << FromCodes({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1});
+    QTest::newRow("char equal to key char becomes code 0") << "a"
+                                                           << "abcdefgh" << FromCodes({0});
     QTest::newRow("equal chars in the middle become code 0")
-        << "xbz" << "abcdefgh" << FromCodes({'x' ^ 'a', 0, 'z' ^ 'c'});
+        << "xbz"
+        << "abcdefgh" << FromCodes({'x' ^ 'a', 0, 'z' ^ 'c'});
     QTest::newRow("password equal to key is all zeros")
-        << "K3y!k3Y?" << "K3y!k3Y?" << FromCodes({0, 0, 0, 0, 0, 0, 0, 0});
-    QTest::newRow("blanks are scrambled too") << "  " << "ab      " << FromCodes({' ' ^ 'a', ' ' ^ 'b'});
+        << "K3y!k3Y?"
+        << "K3y!k3Y?" << FromCodes({0, 0, 0, 0, 0, 0, 0, 0});
+    QTest::newRow("blanks are scrambled too") << "  "
+                                              << "ab      " << FromCodes({' ' ^ 'a', ' ' ^ 'b'});
   }
   void scramblesWithRepeatingKey() {
     QFETCH(QString, text);
@@ -63,8 +69,8 @@ class ScrambleTest : public QObject {
     QFETCH(QString, expected);
     int reports = 0;
     const QString original = text;
-    const QString result =
-        ScramblePassword(text, key.toStdString(), [&](std::string_view, const RunError&) { ++reports; });
+    const QString result = ScramblePassword(text, key.toStdString(),
+                                            [&](std::string_view, const RunError&) { ++reports; });
     QCOMPARE(result, expected);
     QCOMPARE(result.size(), text.size());
     QCOMPARE(text, original);  // the argument is not changed
@@ -74,11 +80,16 @@ class ScrambleTest : public QObject {
   void roundTrips_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
-    QTest::newRow("ascii") << "hunter2" << "Kx7#pQ2z";
-    QTest::newRow("longer than the key") << "correct horse battery staple" << "Kx7#pQ2z";
-    QTest::newRow("holds key chars") << "Kx7#pQ2zKx" << "Kx7#pQ2z";
-    QTest::newRow("blanks only") << "   " << "  ~~  ~~";
-    QTest::newRow("latin-1 and beyond") << QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC") << "Kx7#pQ2z";
+    QTest::newRow("ascii") << "hunter2"
+                           << "Kx7#pQ2z";
+    QTest::newRow("longer than the key") << "correct horse battery staple"
+                                         << "Kx7#pQ2z";
+    QTest::newRow("holds key chars") << "Kx7#pQ2zKx"
+                                     << "Kx7#pQ2z";
+    QTest::newRow("blanks only") << "   "
+                                 << "  ~~  ~~";
+    QTest::newRow("latin-1 and beyond")
+        << QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC") << "Kx7#pQ2z";
     QString all_printable;
     for (char16_t c = 0x20; c < 0x7F; ++c) all_printable.append(QChar(c));
     QTest::newRow("all printable ascii") << all_printable << "~ !zA9@_";
@@ -120,8 +131,8 @@ class ScrambleTest : public QObject {
   // --- scramble key file --------------------------------------------------
   void loadsKeyFile_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QByteArray>("key");     // expected key, when valid
-    QTest::addColumn<int>("error_number");   // expected error, when not
+    QTest::addColumn<QByteArray>("key");    // expected key, when valid
+    QTest::addColumn<int>("error_number");  // expected error, when not
     QTest::newRow("line with LF") << QByteArray("Ab3$ xY~\n") << QByteArray("Ab3$ xY~") << 0;
     QTest::newRow("line without end") << QByteArray("Ab3$ xY~") << QByteArray("Ab3$ xY~") << 0;
     QTest::newRow("line with CRLF") << QByteArray("Ab3$ xY~\r\n") << QByteArray("Ab3$ xY~") << 0;
@@ -167,7 +178,8 @@ class ScrambleTest : public QObject {
       QFAIL("no error");
     } catch (const RunError& error) {
       QCOMPARE(error.number(), int{kestrel::kFileNotFound});
-      QVERIFY(QString::fromStdString(error.description()).startsWith(QStringLiteral("File not found")));
+      QVERIFY(
+          QString::fromStdString(error.description()).startsWith(QStringLiteral("File not found")));
       QVERIFY(QString::fromStdString(error.description()).contains(path));
     }
   }
@@ -190,7 +202,8 @@ class ScrambleTest : public QObject {
     QCOMPARE(ScrambleKeyFilePath(QStringLiteral("/opt/kestrel/bin")),
              QStringLiteral("/opt/kestrel/bin/KestrelLogin.key"));
     qputenv("KESTREL_LOGIN_KEY_FILE", "/etc/kestrel/login.key");
-    QCOMPARE(ScrambleKeyFilePath(QStringLiteral("/opt/kestrel/bin")), QStringLiteral("/etc/kestrel/login.key"));
+    QCOMPARE(ScrambleKeyFilePath(QStringLiteral("/opt/kestrel/bin")),
+             QStringLiteral("/etc/kestrel/login.key"));
     qunsetenv("KESTREL_LOGIN_KEY_FILE");
   }
 };

@@ -17,7 +17,8 @@ namespace {
 
 const QString kApp = QStringLiteral("ZODOZUZarededArezozeri");
 const QString kSection = QStringLiteral("DBLogin");
-constexpr QFileDevice::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerReadWrite =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kGroupOrOther =
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -91,7 +92,8 @@ class StoreTest : public QObject {
   void newFileIsOwnerOnly() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/folder/login.ini"));
-    QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"), QStringLiteral("me"));
+    QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"),
+                                          QStringLiteral("me"));
     const auto perms = QFileInfo(path).permissions();
     QCOMPARE(perms & kGroupOrOther, QFileDevice::Permissions());
     QCOMPARE(perms & (kOwnerReadWrite | QFileDevice::ExeOwner), kOwnerReadWrite);
@@ -101,8 +103,10 @@ class StoreTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("login.ini"));
     QVERIFY(support::WriteFile(path, "[Other]\nx=1\n"));
-    QVERIFY(QFile::setPermissions(path, kOwnerReadWrite | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"), QStringLiteral("me"));
+    QVERIFY(QFile::setPermissions(
+        path, kOwnerReadWrite | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"),
+                                          QStringLiteral("me"));
     QCOMPARE(QFileInfo(path).permissions() & kGroupOrOther, QFileDevice::Permissions());
     QSettings settings(path, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("Other/x")).toInt(), 1);  // other entries kept
@@ -151,16 +155,19 @@ class StoreTest : public QObject {
     }
 
     try {
-      QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"), QStringLiteral("new"));
+      QSettingsLoginStore(path).SaveSetting(kApp, kSection, QStringLiteral("NARVUserId"),
+                                            QStringLiteral("new"));
       QFAIL("the write was not refused");
     } catch (const RunError& error) {
       QCOMPARE(error.number(), int{kestrel::kPermissionDenied});
       const QString description = QString::fromStdString(error.description());
-      QVERIFY2(description.startsWith(QStringLiteral("Permission denied")), qPrintable(description));
+      QVERIFY2(description.startsWith(QStringLiteral("Permission denied")),
+               qPrintable(description));
       QVERIFY2(description.contains(path), qPrintable(description));
     }
     if (!before.isEmpty()) QCOMPARE(support::ReadFile(path), before);  // untouched
-    QFile::setPermissions(dir.filePath(QStringLiteral("ro")), kOwnerReadWrite | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
+                          kOwnerReadWrite | QFileDevice::ExeOwner);
   }
 };
 

@@ -90,11 +90,11 @@ BoundParameters::BoundParameters(const OdbcHandle& statement,
   for (size_t i = 0; i < parameters.size(); ++i) {
     Slot& slot = slots_[i];
     const bool input = parameters[i].direction == Direction::kInput;
-    const SQLRETURN result = SQLBindParameter(
-        statement.get(), static_cast<SQLUSMALLINT>(i + 1),
-        input ? SQL_PARAM_INPUT : SQL_PARAM_OUTPUT, bindings[i].c_type, bindings[i].sql_type,
-        bindings[i].column_size, 0, slot.buffer.data(), static_cast<SQLLEN>(slot.buffer.size()),
-        &slot.indicator);
+    const SQLRETURN result =
+        SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1),
+                         input ? SQL_PARAM_INPUT : SQL_PARAM_OUTPUT, bindings[i].c_type,
+                         bindings[i].sql_type, bindings[i].column_size, 0, slot.buffer.data(),
+                         static_cast<SQLLEN>(slot.buffer.size()), &slot.indicator);
     Require(result, statement, "Binding a parameter");
   }
 }
@@ -125,7 +125,8 @@ void BoundParameters::StoreOutputs(std::vector<Parameter>& parameters) const {
         break;
       }
       case DataType::kVarWChar: {
-        const size_t kept = std::min(length, slot.buffer.size() - sizeof(char16_t)) / sizeof(char16_t);
+        const size_t kept =
+            std::min(length, slot.buffer.size() - sizeof(char16_t)) / sizeof(char16_t);
         std::u16string units(kept, u'\0');
         std::memcpy(units.data(), slot.buffer.data(), kept * sizeof(char16_t));
         parameter.value = Utf16ToUtf8(units, "?");

@@ -28,10 +28,10 @@ bool IsPlainName(std::string_view name) {
 
 std::string CallEscapeText(std::string_view procedure, size_t parameter_count) {
   if (!IsPlainName(procedure)) {
-    throw DatabaseFailure({OwnError(kHresultFail,
-                                    "The procedure name '" + std::string(procedure) +
-                                        "' is not a plain identifier.",
-                                    "42000")});
+    throw DatabaseFailure(
+        {OwnError(kHresultFail,
+                  "The procedure name '" + std::string(procedure) + "' is not a plain identifier.",
+                  "42000")});
   }
   std::string text = "{call " + std::string(procedure) + "(";
   for (size_t i = 0; i < parameter_count; ++i) text += i == 0 ? "?" : ",?";
@@ -47,11 +47,11 @@ void CheckLoginSettingsArePassable(const ConnectionString& connection_string) {
   };
   for (const auto& [name, value] : settings) {
     if (value->find('}') != std::string::npos) {
-      throw DatabaseFailure({OwnError(
-          kHresultFail,
-          std::string("The ") + name +
-              " setting contains '}', which cannot be passed to the ODBC driver safely.",
-          "HY000")});
+      throw DatabaseFailure(
+          {OwnError(kHresultFail,
+                    std::string("The ") + name +
+                        " setting contains '}', which cannot be passed to the ODBC driver safely.",
+                    "HY000")});
     }
   }
 }

@@ -12,9 +12,9 @@ namespace kestrel::db::odbc {
 // driver manager and driver put in front of it ("[unixODBC][FreeTDS]
 // [SQL Server]") and the message proper.
 struct SplitMessage {
-  std::string source;       // the prefixes as they stand, e.g. "[FreeTDS][SQL Server]"
-  std::string description;  // the rest
-  bool from_server = false; // the prefixes name the data source ("[SQL Server]")
+  std::string source;        // the prefixes as they stand, e.g. "[FreeTDS][SQL Server]"
+  std::string description;   // the rest
+  bool from_server = false;  // the prefixes name the data source ("[SQL Server]")
 };
 
 // Splits off the leading bracketed components. Splitting stops after the

@@ -1,6 +1,8 @@
 #include "db/odbc/driver_registration.h"
 
-#include "db/odbc/odbc_api.h"  // windows.h first on Windows
+// windows.h (through odbc_api.h) must come before odbcinst.h on Windows.
+#include "db/odbc/odbc_api.h"
+
 #include <odbcinst.h>
 
 #include <vector>

@@ -50,9 +50,9 @@ class OdbcBackend final : public Backend {
             *statement, "Setting the cursor type");
     auto bound = std::make_unique<BoundParameters>(*statement, parameters);
 
-    const SQLRETURN result = SQLExecDirect(statement->get(),
-                                           reinterpret_cast<SQLCHAR*>(call.data()),
-                                           static_cast<SQLINTEGER>(call.size()));
+    const SQLRETURN result =
+        SQLExecDirect(statement->get(), reinterpret_cast<SQLCHAR*>(call.data()),
+                      static_cast<SQLINTEGER>(call.size()));
     // SQL_NO_DATA: the call ran and produced no result.
     if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result)) {
       std::vector<DbError> records = ReadDiagnostics(*statement);
@@ -60,8 +60,7 @@ class OdbcBackend final : public Backend {
       if (RefusedByTheDriver(records)) Reconnect();
       ThrowRecords(std::move(records), "Executing the procedure");
     }
-    return ReadResults(std::move(statement), std::move(bound), parameters,
-                       result != SQL_NO_DATA);
+    return ReadResults(std::move(statement), std::move(bound), parameters, result != SQL_NO_DATA);
   }
 
  private:
@@ -69,10 +68,9 @@ class OdbcBackend final : public Backend {
   // the driver and nowhere else (no error text is built from it).
   void Connect() {
     std::string text = connection_string_.OdbcText();
-    const SQLRETURN result =
-        SQLDriverConnect(connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                         static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                         SQL_DRIVER_NOPROMPT);
+    const SQLRETURN result = SQLDriverConnect(
+        connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     text.assign(text.size(), '\0');
     Require(result, connection_, "Connecting");
   }
@@ -99,9 +97,9 @@ class OdbcBackend final : public Backend {
 
   // Declares ODBC 3 behaviour on the environment before any connection is made.
   static const OdbcHandle* Configured(const OdbcHandle& environment) {
-    Require(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, IntegerAttribute(SQL_OV_ODBC3),
-                          0),
-            environment, "Setting the ODBC version");
+    Require(
+        SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, IntegerAttribute(SQL_OV_ODBC3), 0),
+        environment, "Setting the ODBC version");
     return &environment;
   }
 

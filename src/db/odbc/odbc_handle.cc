@@ -26,8 +26,8 @@ SQLSMALLINT OdbcHandleType(HandleKind kind) {
 }  // namespace
 
 OdbcHandle::OdbcHandle(HandleKind kind, const OdbcHandle* parent) : kind_(kind) {
-  const SQLRETURN result = SQLAllocHandle(OdbcHandleType(kind),
-                                          parent ? parent->get() : SQL_NULL_HANDLE, &handle_);
+  const SQLRETURN result =
+      SQLAllocHandle(OdbcHandleType(kind), parent ? parent->get() : SQL_NULL_HANDLE, &handle_);
   if (!SQL_SUCCEEDED(result)) {
     handle_ = nullptr;
     if (parent) ThrowDiagnostics(*parent, "Allocating an ODBC handle");

@@ -215,8 +215,7 @@ class StatementResults final : public Results {
   void SkipToResultSet() {
     for (;;) {
       SQLSMALLINT column_count = 0;
-      Require(SQLNumResultCols(statement_->get(), &column_count), *statement_,
-              "Reading a result");
+      Require(SQLNumResultCols(statement_->get(), &column_count), *statement_, "Reading a result");
       if (column_count > 0) {
         column_count_ = column_count;
         position_ = Position::kAtResultSet;

@@ -19,7 +19,8 @@ std::vector<ResultSet> GetSystemConfiguration(DeskFile& desk, ProcedureCall& cal
 }  // namespace
 
 ProcedureDefinition ConfigurationProcedure() {
-  return {"_GetSystemConfiguration", {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 255)},
+  return {"_GetSystemConfiguration",
+          {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 255)},
           GetSystemConfiguration};
 }
 

@@ -27,7 +27,8 @@ void InsertNew(Statement& insert, const std::string& what) {
   try {
     insert.Run();
   } catch (const DeskFileError& failure) {
-    if (failure.code() == SQLITE_CONSTRAINT_PRIMARYKEY || failure.code() == SQLITE_CONSTRAINT_UNIQUE) {
+    if (failure.code() == SQLITE_CONSTRAINT_PRIMARYKEY ||
+        failure.code() == SQLITE_CONSTRAINT_UNIQUE) {
       throw DeskFileError(failure.code(), what + " already exists");
     }
     throw;
@@ -62,7 +63,8 @@ void AddObject(DeskFile& desk, const std::string& object_cid, int64_t object_id,
                const std::optional<std::string>& object_path) {
   // Every procedure takes the CID as its first input, declared this long.
   if (object_cid.size() > static_cast<size_t>(kObjectCidSize)) {
-    throw DeskFileError(SQLITE_CONSTRAINT_CHECK, "object CID '" + object_cid + "' is longer than the " +
+    throw DeskFileError(SQLITE_CONSTRAINT_CHECK, "object CID '" + object_cid +
+                                                     "' is longer than the " +
                                                      std::to_string(kObjectCidSize) +
                                                      " bytes the procedures declare for it");
   }
@@ -85,8 +87,9 @@ void AddScimItem(DeskFile& desk, const std::string& object_cid, int64_t object_i
                  const std::string& item, const std::optional<std::string>& value) {
   Statement object(desk, "SELECT 1 FROM objects WHERE object_cid = ?1 AND object_id = ?2");
   if (!object.Bind(1, object_cid).Bind(2, object_id).Step()) {
-    throw DeskFileError(SQLITE_CONSTRAINT_FOREIGNKEY,
-                        "no " + ObjectName(object_cid, object_id) + " on the desk; add it first with add-object");
+    throw DeskFileError(
+        SQLITE_CONSTRAINT_FOREIGNKEY,
+        "no " + ObjectName(object_cid, object_id) + " on the desk; add it first with add-object");
   }
   Statement insert(desk,
                    "INSERT INTO scim_items (object_cid, object_id, item, value) "

@@ -38,8 +38,8 @@ std::optional<DateTime> ParseDeskDate(std::string_view text) {
   const std::string terminated(text);
   DateTime t;
   char trailing = 0;
-  if (std::sscanf(terminated.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
-                  &t.minute, &t.second, &trailing) != 6) {
+  if (std::sscanf(terminated.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day,
+                  &t.hour, &t.minute, &t.second, &trailing) != 6) {
     return std::nullopt;
   }
   return t;

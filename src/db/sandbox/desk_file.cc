@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "db/sandbox/desk_schema.h"
+#include "db/sandbox/sqlite_statement.h"
 #include "platform/file_access.h"
 #include "platform/run_error.h"
-#include "db/sandbox/sqlite_statement.h"
 
 namespace kestrel::db::sandbox {
 
@@ -60,7 +60,8 @@ std::unique_ptr<DeskFile> DeskFile::OpenExisting(const std::string& path) {
   }
   if (schema_version.empty()) throw DeskFileError(SQLITE_NOTADB, "not a sandbox desk: " + path);
   if (schema_version != kDeskSchemaVersion) {
-    throw DeskFileError(SQLITE_NOTADB, "a sandbox desk of another version (" + schema_version + "): " + path);
+    throw DeskFileError(SQLITE_NOTADB,
+                        "a sandbox desk of another version (" + schema_version + "): " + path);
   }
   return desk;
 }
@@ -76,8 +77,8 @@ std::unique_ptr<DeskFile> DeskFile::CreateNew(const std::string& path) {
     CreateOwnerOnlyFile(path);
   } catch (const RunError& error) {
     throw DeskFileError(SQLITE_CANTOPEN, "cannot create " + (error.context().empty()
-                                                                  ? path + ": " + error.description()
-                                                                  : error.context()));
+                                                                 ? path + ": " + error.description()
+                                                                 : error.context()));
   }
   std::unique_ptr<DeskFile> desk(
       new DeskFile(OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
@@ -95,7 +96,9 @@ void DeskFile::Run(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 
-void DeskFile::Fail() const { throw DeskFileError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
+void DeskFile::Fail() const {
+  throw DeskFileError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+}
 
 WriteTransaction::WriteTransaction(DeskFile& desk) : desk_(desk) { desk_.Run("BEGIN IMMEDIATE"); }
 

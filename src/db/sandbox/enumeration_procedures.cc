@@ -28,9 +28,9 @@ std::vector<ResultSet> GetNotSupportedValues(DeskFile& desk, ProcedureCall& call
 
 std::vector<ProcedureDefinition> EnumerationProcedures() {
   return {
-      {"_ZEMGetEnumerations", {TextIn("@in1", 4), IntIn("@in2"), IntOut("@out1")},
-       GetEnumerations},
-      {"_GetZEMNotSupportedValues", {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 50)},
+      {"_ZEMGetEnumerations", {TextIn("@in1", 4), IntIn("@in2"), IntOut("@out1")}, GetEnumerations},
+      {"_GetZEMNotSupportedValues",
+       {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 50)},
        GetNotSupportedValues},
   };
 }

@@ -25,11 +25,12 @@ DbValue FirstValueOrEmpty(Statement& statement) {
 }
 
 std::vector<ResultSet> GetCustomerId(DeskFile& desk, ProcedureCall& call) {
-  Statement object(desk,
-                   "SELECT o.object_cid AS ObjectCID, o.object_id AS ObjectID, o.name AS ObjectName, "
-                   "o.customer_id AS CustomerID, c.name AS CustomerName FROM objects o "
-                   "LEFT JOIN customers c ON c.customer_id = o.customer_id "
-                   "WHERE o.object_cid = ?1 AND o.object_id = ?2");
+  Statement object(
+      desk,
+      "SELECT o.object_cid AS ObjectCID, o.object_id AS ObjectID, o.name AS ObjectName, "
+      "o.customer_id AS CustomerID, c.name AS CustomerName FROM objects o "
+      "LEFT JOIN customers c ON c.customer_id = o.customer_id "
+      "WHERE o.object_cid = ?1 AND o.object_id = ?2");
   BindObject(object, call);
   std::vector<std::string> names = ColumnNames(object);
   std::vector<std::vector<DbValue>> rows = ReadRows(object);
@@ -38,8 +39,7 @@ std::vector<ResultSet> GetCustomerId(DeskFile& desk, ProcedureCall& call) {
 }
 
 std::vector<ResultSet> GetObjectPath(DeskFile& desk, ProcedureCall& call) {
-  Statement path(desk,
-                 "SELECT object_path FROM objects WHERE object_cid = ?1 AND object_id = ?2");
+  Statement path(desk, "SELECT object_path FROM objects WHERE object_cid = ?1 AND object_id = ?2");
   BindObject(path, call);
   call.SetOutput("@out1", FirstValueOrEmpty(path));
   return {};
@@ -59,11 +59,10 @@ std::vector<ResultSet> GetScimItem(DeskFile& desk, ProcedureCall& call) {
 
 std::vector<ProcedureDefinition> ObjectLookupProcedures() {
   return {
-      {"_GetCustomerID", {TextIn("@in1", 4), IntIn("@in2"), TextOut("@out1", 255)},
-       GetCustomerId},
-      {"_GetObjectPath", {TextIn("@in1", 4), IntIn("@in2"), TextOut("@out1", 255)},
-       GetObjectPath},
-      {"_GetZEMSCIM", {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 50), TextOut("@out1", 50)},
+      {"_GetCustomerID", {TextIn("@in1", 4), IntIn("@in2"), TextOut("@out1", 255)}, GetCustomerId},
+      {"_GetObjectPath", {TextIn("@in1", 4), IntIn("@in2"), TextOut("@out1", 255)}, GetObjectPath},
+      {"_GetZEMSCIM",
+       {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 50), TextOut("@out1", 50)},
        GetScimItem},
   };
 }

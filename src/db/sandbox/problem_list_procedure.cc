@@ -43,9 +43,8 @@ std::vector<ResultSet> ProblemList(DeskFile& desk, ProcedureCall& call) {
 
 ProcedureDefinition ProblemListProcedure() {
   return {"_ZEMProblemList",
-          {TextIn("@in1", 4), IntIn("@in2"), IntIn("@in3"), TextIn("@in4", 20),
-           TextIn("@in5", 100), TextIn("@in6", 100), TextIn("@in7", 100), TextIn("@in8", 100),
-           TextIn("@in9", 100)},
+          {TextIn("@in1", 4), IntIn("@in2"), IntIn("@in3"), TextIn("@in4", 20), TextIn("@in5", 100),
+           TextIn("@in6", 100), TextIn("@in7", 100), TextIn("@in8", 100), TextIn("@in9", 100)},
           ProblemList};
 }
 

@@ -21,7 +21,7 @@ enum class SqlType { kInt, kVarChar, kNVarChar };
 struct DeclaredParameter {
   std::string name;  // with its '@'
   SqlType type = SqlType::kVarChar;
-  int length = 0;    // characters, for text types
+  int length = 0;  // characters, for text types
   bool output = false;
 };
 
@@ -35,7 +35,9 @@ class ProcedureCall {
   // `declared` is the procedure's parameter list, which outlives the call;
   // `arguments` holds one value per declared parameter, in its order.
   ProcedureCall(const std::vector<DeclaredParameter>& declared, std::vector<DbValue> arguments)
-      : declared_(declared), arguments_(std::move(arguments)), outputs_(arguments_.size(), DbNull{}) {}
+      : declared_(declared),
+        arguments_(std::move(arguments)),
+        outputs_(arguments_.size(), DbNull{}) {}
 
   // An int argument; nullopt for NULL.
   std::optional<int64_t> Integer(std::string_view name) const;
@@ -71,8 +73,12 @@ struct ProcedureDefinition {
 };
 
 // Shorthands for declaring parameters.
-inline DeclaredParameter IntIn(std::string name) { return {std::move(name), SqlType::kInt, 0, false}; }
-inline DeclaredParameter IntOut(std::string name) { return {std::move(name), SqlType::kInt, 0, true}; }
+inline DeclaredParameter IntIn(std::string name) {
+  return {std::move(name), SqlType::kInt, 0, false};
+}
+inline DeclaredParameter IntOut(std::string name) {
+  return {std::move(name), SqlType::kInt, 0, true};
+}
 inline DeclaredParameter TextIn(std::string name, int length) {
   return {std::move(name), SqlType::kVarChar, length, false};
 }

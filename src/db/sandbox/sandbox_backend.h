@@ -21,5 +21,4 @@ namespace kestrel::db::sandbox {
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program);
 
-
 }  // namespace kestrel::db::sandbox

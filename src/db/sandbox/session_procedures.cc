@@ -62,11 +62,12 @@ std::vector<ResultSet> AutoConnect(DeskFile& desk, ProcedureCall& call) {
 std::vector<ProcedureDefinition> SessionProcedures() {
   return {
       {"_ZEMConnect",
-       {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 100), TextIn("@in4", 100),
-        IntOut("@out1"), IntOut("@out2")},
+       {TextIn("@in1", 4), IntIn("@in2"), TextIn("@in3", 100), TextIn("@in4", 100), IntOut("@out1"),
+        IntOut("@out2")},
        LogIn},
       {"_ZEMConnect", {TextIn("@in1", 4), IntIn("@in2"), IntIn("@in3")}, LogOut},
-      {"_ZEMAutoConnect", {TextIn("@in1", 4), IntIn("@in2"), IntOut("@out1"), IntOut("@out2")},
+      {"_ZEMAutoConnect",
+       {TextIn("@in1", 4), IntIn("@in2"), IntOut("@out1"), IntOut("@out2")},
        AutoConnect},
   };
 }

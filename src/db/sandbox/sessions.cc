@@ -20,9 +20,10 @@ void SetApplicationServerDown(DeskFile& desk, bool down) {
 }
 
 void ExpireAbandonedSessions(DeskFile& desk) {
-  Statement expire(desk, "UPDATE sessions SET closed_at = " DESK_NOW
-                         " WHERE closed_at IS NULL AND opened_at < "
-                         "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', '-" DESK_SESSION_LIFETIME "')");
+  Statement expire(
+      desk, "UPDATE sessions SET closed_at = " DESK_NOW
+            " WHERE closed_at IS NULL AND opened_at < "
+            "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', '-" DESK_SESSION_LIFETIME "')");
   expire.Run();
 }
 
@@ -45,8 +46,8 @@ int64_t OpenSession(DeskFile& desk, const std::string& object_cid, int64_t objec
 }
 
 void CloseSession(DeskFile& desk, int64_t handle) {
-  Statement close(desk, "UPDATE sessions SET closed_at = " DESK_NOW
-                        " WHERE handle = ?1 AND closed_at IS NULL");
+  Statement close(
+      desk, "UPDATE sessions SET closed_at = " DESK_NOW " WHERE handle = ?1 AND closed_at IS NULL");
   close.Bind(1, handle).Run();
 }
 

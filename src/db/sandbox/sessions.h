@@ -19,9 +19,9 @@ class DeskFile;
 // SQL pieces (fixed texts, pasted into fixed SQL): how long a session may
 // stay live, and a session's state as the tool lists it.
 #define DESK_SESSION_LIFETIME "3 hours"
-#define DESK_SESSION_STATE                                                     \
-  "CASE WHEN closed_at IS NULL THEN 'live' WHEN closed_at >= datetime(opened_at, '+" \
-  DESK_SESSION_LIFETIME "') THEN 'expired' ELSE 'ended' END"
+#define DESK_SESSION_STATE                                                         \
+  "CASE WHEN closed_at IS NULL THEN 'live' WHEN closed_at >= datetime(opened_at, " \
+  "'+" DESK_SESSION_LIFETIME "') THEN 'expired' ELSE 'ended' END"
 
 // True when the desk is set "application server down".
 bool IsApplicationServerDown(DeskFile& desk);

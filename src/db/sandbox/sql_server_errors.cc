@@ -28,12 +28,12 @@ void ThrowLoginFailed(const std::string& uid) {
 }
 
 void ThrowCannotOpenDatabase(const std::string& database, const std::string& uid) {
-  throw DatabaseFailure(
-      {ServerRecord(4060, "42000",
-                    "Cannot open database \"" + database + "\" requested by the login. The login "
-                    "failed."),
-       ServerRecord(18456, "42000", "Login failed for user '" + uid + "'."),
-       DriverRecord("08001", kLinkFailedMessage)});
+  throw DatabaseFailure({ServerRecord(4060, "42000",
+                                      "Cannot open database \"" + database +
+                                          "\" requested by the login. The login "
+                                          "failed."),
+                         ServerRecord(18456, "42000", "Login failed for user '" + uid + "'."),
+                         DriverRecord("08001", kLinkFailedMessage)});
 }
 
 void ThrowUnknownProcedure(const std::string& procedure) {
@@ -84,9 +84,7 @@ void ThrowProcedureError(std::string message) {
   Throw(ServerRecord(50000, "42000", std::move(message)));
 }
 
-void ThrowDeclaredSizeExceeded() {
-  Throw(DriverRecord("22001", "String data, right truncation"));
-}
+void ThrowDeclaredSizeExceeded() { Throw(DriverRecord("22001", "String data, right truncation")); }
 
 void ThrowDeskFailure(int code, const std::string& message) {
   constexpr int kSqliteBusy = 5;    // SQLITE_BUSY
@@ -95,8 +93,8 @@ void ThrowDeskFailure(int code, const std::string& message) {
   if (primary == kSqliteBusy || primary == kSqliteLocked) {
     Throw(DriverRecord("HYT00", "Query timeout expired"));
   }
-  Throw(DriverRecord("HY000", "General error: " + message + " (desk file code " +
-                                  std::to_string(code) + ")"));
+  Throw(DriverRecord(
+      "HY000", "General error: " + message + " (desk file code " + std::to_string(code) + ")"));
 }
 
 }  // namespace kestrel::db::sandbox

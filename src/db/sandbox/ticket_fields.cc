@@ -19,15 +19,16 @@ std::string FieldName(int first, int offset) { return "@in" + std::to_string(fir
 
 std::vector<DeclaredParameter> TicketFieldParameters(int first) {
   auto name = [first](int offset) { return FieldName(first, offset); };
-  return {TextIn(name(0), 100), TextIn(name(1), 100), TextIn(name(2), 100),
-          TextIn(name(3), 100), TextIn(name(4), 100), IntIn(name(5)),
+  return {TextIn(name(0), 100), TextIn(name(1), 100),     TextIn(name(2), 100),
+          TextIn(name(3), 100), TextIn(name(4), 100),     IntIn(name(5)),
           TextIn(name(6), 100), WideTextIn(name(7), 255), TextIn(name(8), 100)};
 }
 
 TicketFields ReadTicketFields(const ProcedureCall& call, int first) {
   auto text = [&call, first](int offset) { return call.Text(FieldName(first, offset)); };
-  return TicketFields{text(0), text(1), text(2), text(3), text(4),
-                      call.Integer(FieldName(first, 5)), text(6), text(7), text(8)};
+  return TicketFields{text(0), text(1), text(2),
+                      text(3), text(4), call.Integer(FieldName(first, 5)),
+                      text(6), text(7), text(8)};
 }
 
 void CheckTicketColumns(const TicketFields& fields) {

@@ -48,11 +48,12 @@ std::vector<ResultSet> CreateRequest(DeskFile& desk, ProcedureCall& call) {
   if (!f.severity) ThrowNullNotAllowed("severity", kTicketsTable);
   CheckTicketColumns(f);
 
-  Statement insert(desk,
-                   "INSERT INTO tickets (object_cid, object_id, session_handle, user_id, system, "
-                   "component, item, module, severity, problem_code, description, problem_type, "
-                   "date_entered) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, " DESK_NOW
-                   ") RETURNING ticket_no, date_entered");
+  Statement insert(
+      desk,
+      "INSERT INTO tickets (object_cid, object_id, session_handle, user_id, system, "
+      "component, item, module, severity, problem_code, description, problem_type, "
+      "date_entered) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, " DESK_NOW
+      ") RETURNING ticket_no, date_entered");
   insert.Bind(1, call.Text("@in1")).Bind(2, *object_id).Bind(3, *call.Integer("@in3"));
   insert.Bind(4, f.user_id).Bind(5, f.system).Bind(6, f.component).Bind(7, f.item);
   insert.Bind(8, f.module).Bind(9, *f.severity).Bind(10, f.problem_code);
@@ -123,8 +124,9 @@ std::vector<ResultSet> CloseRequest(DeskFile& desk, ProcedureCall& call) {
   if (status == kTicketOk) {
     const std::string solution = call.Text("@in14");
     CheckVarCharColumn(solution, kSolutionColumn);
-    Statement close(desk, "UPDATE tickets SET status = 'Closed', solution = ?1, date_closed = " DESK_NOW
-                          " WHERE ticket_no = ?2");
+    Statement close(desk,
+                    "UPDATE tickets SET status = 'Closed', solution = ?1, date_closed = " DESK_NOW
+                    " WHERE ticket_no = ?2");
     close.Bind(1, solution).Bind(2, ticket_no).Run();
     transaction.Commit();
   }

@@ -26,7 +26,9 @@ FileAccess InspectFileAccess(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0) {
     if (errno != ENOENT) access.problem = ErrnoError(errno, path).context();
     const size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
     access.writable = Allowed(directory, W_OK | X_OK, access);
     return access;
   }
@@ -40,7 +42,8 @@ FileAccess InspectFileAccess(const std::string& path) {
 }
 
 void CreateOwnerOnlyFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) throw ErrnoError(errno, path);
   // The umask may have taken the owner's rights too; set exactly these.
   const int failed = ::fchmod(fd, S_IRUSR | S_IWUSR) != 0 ? errno : 0;

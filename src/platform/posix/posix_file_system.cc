@@ -91,7 +91,8 @@ void LockExclusively(int fd, const std::string& path, std::chrono::milliseconds 
     if (errno != EWOULDBLOCK) throw ErrnoError(errno, path);
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) throw ErrnoError(EWOULDBLOCK, path);
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
@@ -250,7 +251,8 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   RemoveLeftOverStagedFiles(directory);
 
-  const std::string stem = directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
+  const std::string stem =
+      directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
   for (int attempt = 0;; ++attempt) {
     std::string temporary = stem + std::to_string(attempt) + std::string(kStagedSuffix);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

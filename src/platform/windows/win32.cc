@@ -18,7 +18,8 @@ std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return {};
   if (text.size() > INT_MAX / 3) return "\xEF\xBF\xBD";
   const int size = static_cast<int>(text.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(length), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
   return narrow;
@@ -74,8 +75,8 @@ std::string SystemMessage(uint32_t code) {
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length > 0 ? Utf8FromWide(std::wstring_view(text, length))
-                                   : "error " + std::to_string(code);
+  std::string message =
+      length > 0 ? Utf8FromWide(std::wstring_view(text, length)) : "error " + std::to_string(code);
   if (text != nullptr) ::LocalFree(text);
   message.erase(message.find_last_not_of(" \r\n") + 1);
   return message;

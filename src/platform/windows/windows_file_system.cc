@@ -97,7 +97,8 @@ bool ProcessIsRunning(DWORD pid) {
 // running process holds cannot be deleted (it is open without sharing).
 void RemoveStaleStagedFiles(const std::string& directory) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(WideFromUtf8(directory + kStagedPrefix + "*.tmp").c_str(), &found);
+  HANDLE search =
+      ::FindFirstFileW(WideFromUtf8(directory + kStagedPrefix + "*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time;
   ::GetSystemTimeAsFileTime(&now_time);
@@ -107,7 +108,8 @@ void RemoveStaleStagedFiles(const std::string& directory) {
   constexpr uint64_t kDay = 24ull * 60 * 60 * 10'000'000;  // in 100 ns ticks
   do {
     const std::string name = Utf8FromWide(found.cFileName);
-    const DWORD pid = static_cast<DWORD>(std::strtoul(name.c_str() + sizeof kStagedPrefix - 1, nullptr, 10));
+    const DWORD pid =
+        static_cast<DWORD>(std::strtoul(name.c_str() + sizeof kStagedPrefix - 1, nullptr, 10));
     const bool old = ticks(now_time) - ticks(found.ftLastWriteTime) > kDay;
     if (old || !ProcessIsRunning(pid)) ::DeleteFileW(WideFromUtf8(directory + name).c_str());
   } while (::FindNextFileW(search, &found));
@@ -140,7 +142,8 @@ std::unique_ptr<SequentialFile> WindowsFileSystem::OpenForReading(const std::str
     return nullptr;
   }
   file.Release();
-  return std::make_unique<WindowsSequentialFile>(handle, path, static_cast<uint64_t>(size.QuadPart));
+  return std::make_unique<WindowsSequentialFile>(handle, path,
+                                                 static_cast<uint64_t>(size.QuadPart));
 }
 
 void WindowsFileSystem::Delete(const std::string& path) {
@@ -171,14 +174,16 @@ void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) 
   LARGE_INTEGER end{};
   if (locked) {
     const LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(file.get(), zero, &end, FILE_END)) throw Win32Error(::GetLastError(), path);
+    if (!::SetFilePointerEx(file.get(), zero, &end, FILE_END))
+      throw Win32Error(::GetLastError(), path);
   }
   try {
     WriteAll(file.get(), bytes, path);
   } catch (const RunError&) {
     // A full disk may have let part of the bytes in: take them back, so the
     // file never ends in a piece of a line.
-    if (locked && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN)) ::SetEndOfFile(file.get());
+    if (locked && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN))
+      ::SetEndOfFile(file.get());
     throw;
   }
   if (locked) {
@@ -192,13 +197,16 @@ std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& p
   const size_t slash = path.find_last_of("\\/");
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   RemoveStaleStagedFiles(directory);
-  const std::string prefix = std::string(kStagedPrefix) + std::to_string(::GetCurrentProcessId()) + ".";
+  const std::string prefix =
+      std::string(kStagedPrefix) + std::to_string(::GetCurrentProcessId()) + ".";
   for (int attempt = 0;; ++attempt) {
-    const std::wstring temporary = WideFromUtf8(directory + prefix + std::to_string(attempt) + ".tmp");
+    const std::wstring temporary =
+        WideFromUtf8(directory + prefix + std::to_string(attempt) + ".tmp");
     // No sharing: while the run holds it, no other run removes it as stale.
     HANDLE raw = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw != INVALID_HANDLE_VALUE) return std::make_unique<WindowsStagedFile>(raw, temporary, path);
+    if (raw != INVALID_HANDLE_VALUE)
+      return std::make_unique<WindowsStagedFile>(raw, temporary, path);
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS || attempt >= 100) throw Win32Error(error, path);
   }

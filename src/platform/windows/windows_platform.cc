@@ -17,7 +17,8 @@ class WindowsClock : public Clock {
   DateTime Now() override {
     SYSTEMTIME local;
     ::GetLocalTime(&local);
-    return DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+    return DateTime{local.wYear, local.wMonth,  local.wDay,
+                    local.wHour, local.wMinute, local.wSecond};
   }
 };
 

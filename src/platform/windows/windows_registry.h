@@ -17,8 +17,8 @@ class WindowsRegistry : public Registry {
   WindowsRegistry(const WindowsRegistry&) = delete;
   WindowsRegistry& operator=(const WindowsRegistry&) = delete;
 
-  int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options,
-                    uint32_t access, RegistryKey* result) override;
+  int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options, uint32_t access,
+                    RegistryKey* result) override;
   int32_t QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
                        uint8_t* data, uint32_t* data_size) override;
   int32_t CloseKey(RegistryKey key) override;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +55,8 @@ std::string WineLauncher() {
 bool TestingWindowsBuild() { return WindowsBin() != nullptr; }
 
 std::string BatchProgramPath() {
-  return TestingWindowsBuild() ? std::string(WindowsBin()) + "/Kestrelbatch.exe" : KESTRELBATCH_PATH;
+  return TestingWindowsBuild() ? std::string(WindowsBin()) + "/Kestrelbatch.exe"
+                               : KESTRELBATCH_PATH;
 }
 
 std::string SandboxToolPath() {
@@ -81,7 +82,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
   if (!as_user.empty()) {
     // Root passes every permission check: run as another user where the test
     // needs a permission to be refused.
-    argv_strings = {"/usr/bin/setpriv", "--reuid=" + as_user, "--regid=" + as_user, "--clear-groups"};
+    argv_strings = {"/usr/bin/setpriv", "--reuid=" + as_user, "--regid=" + as_user,
+                    "--clear-groups"};
   }
   const bool windows_program = !argv_in.empty() && EndsWith(argv_in[0], ".exe");
   if (windows_program) {
@@ -183,10 +185,9 @@ void BatchInstall::WriteRegistry(const std::string& user, const std::string& pas
 }
 
 void BatchInstall::CreateSandboxDesk(const std::string& user_password) {
-  const ProcessResult created = RunProcess(
-      {SandboxToolPath(), "create", DeskPath()},
-      {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
-       {"KESTREL_SANDBOX_USER_PASSWORD", user_password}});
+  const ProcessResult created = RunProcess({SandboxToolPath(), "create", DeskPath()},
+                                           {{"KESTREL_SANDBOX_LOGIN_PASSWORD", kDeskLoginPassword},
+                                            {"KESTREL_SANDBOX_USER_PASSWORD", user_password}});
   if (created.exit_code != 0) throw std::runtime_error("desk not created: " + created.output);
   WriteRegistry(kDeskLogin, kDeskLoginPassword, "sandbox:desk.sqlite");
 }

@@ -53,7 +53,8 @@ class BatchInstall {
   std::string DeskPath() const { return bin() + "/desk.sqlite"; }
 
   // Writes the registry file beside the executable with these login values.
-  void WriteRegistry(const std::string& user, const std::string& password, const std::string& server);
+  void WriteRegistry(const std::string& user, const std::string& password,
+                     const std::string& server);
   // Creates a seeded sandbox desk beside the executable and points the registry
   // at it; its desk users get `user_password`.
   void CreateSandboxDesk(const std::string& user_password = kDeskUserPassword);

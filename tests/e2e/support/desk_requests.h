@@ -51,7 +51,7 @@ int LiveSessionCount(const std::string& desk_path);
 // "date_closed") to `desk_date`, a desk date text "YYYY-MM-DD hh:mm:ss", so a
 // test can expect fixed dates in the answers. Throws when the desk has no such
 // ticket.
-void SetTicketDate(const std::string& desk_path, const std::string& problem_id, const std::string& column,
-                   const std::string& desk_date);
+void SetTicketDate(const std::string& desk_path, const std::string& problem_id,
+                   const std::string& column, const std::string& desk_date);
 
 }  // namespace kestrel::e2e

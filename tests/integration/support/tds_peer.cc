@@ -1,9 +1,9 @@
 #include "support/tds_peer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,12 +24,10 @@ TdsPeer::TdsPeer(const std::string& scenario_json, int max_seconds)
   const std::string port_path = directory_.File("port");
   std::ofstream(scenario_path) << scenario_json;
 
-  std::vector<std::string> args = {KESTREL_PYTHON,        KESTREL_TDS_PEER,
-                                   "--scenario",          scenario_path,
-                                   "--port",              "0",
-                                   "--port-file",         port_path,
-                                   "--log",               log_path_,
-                                   "--max-seconds",       std::to_string(max_seconds)};
+  std::vector<std::string> args = {KESTREL_PYTHON, KESTREL_TDS_PEER, "--scenario",
+                                   scenario_path,  "--port",         "0",
+                                   "--port-file",  port_path,        "--log",
+                                   log_path_,      "--max-seconds",  std::to_string(max_seconds)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -17,7 +17,8 @@ TEST(CallerCheckTest, ScriptedFakeAnswersEveryCase) {
   ScriptedDatabase database;
   db::Connection connection(database.Opener());
   connection.Open(db::ConnectionString{});
-  caller_check::RunCases(connection, [&] { return database.CallsOf(caller_check::kProcedure).size(); });
+  caller_check::RunCases(connection,
+                         [&] { return database.CallsOf(caller_check::kProcedure).size(); });
 }
 
 // Counts the calls that reach the desk.
@@ -46,8 +47,7 @@ TEST_F(CallerCheckOnSandboxTest, SandboxDeskAnswersEveryCase) {
   db::Connection connection([&](const db::ConnectionString& cs) -> std::unique_ptr<db::Backend> {
     db::ConnectionString desk = cs;
     desk.server = "desk.sqlite";
-    return std::make_unique<CountingBackend>(
-        db::sandbox::OpenSandboxBackend(desk, program), calls);
+    return std::make_unique<CountingBackend>(db::sandbox::OpenSandboxBackend(desk, program), calls);
   });
   connection.Open(LoginString());
   caller_check::RunCases(connection, [&] { return calls; });

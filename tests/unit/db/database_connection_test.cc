@@ -33,7 +33,8 @@ TEST(ConnectionStringTest, OdbcFormQuotesValuesThatCouldAddKeys) {
   cs.uid = "u";
   cs.password = "p;w";
   cs.server = "127.0.0.1,14330";
-  EXPECT_EQ(cs.OdbcText(), "DRIVER={SQL Server};SERVER=127.0.0.1,14330;DATABASE=Object;UID=u;PWD={p;w};");
+  EXPECT_EQ(cs.OdbcText(),
+            "DRIVER={SQL Server};SERVER=127.0.0.1,14330;DATABASE=Object;UID=u;PWD={p;w};");
 }
 
 struct MissingCase {
@@ -52,10 +53,13 @@ TEST(ConnectToDatabaseTest, RefusesWithoutTryingWhenASettingIsEmpty) {
     run.state.ServerName = c.server;
     EXPECT_EQ(ConnectToDatabase(run.state), 0);
     EXPECT_TRUE(run.database.opened.empty());
-    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|50002",
-                                          "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing."));
-    EXPECT_EQ(run.LogMessages().back(), std::string("Some or all database login information is missing.|UserId := ") +
-                                            c.user + "|Server Name := " + c.server);
+    EXPECT_THAT(
+        run.Output(),
+        ElementsAre("REQUEST_RETURN_CODE|1|1|50002",
+                    "REQUEST_ERROR_MSG|1|1|Some or all database login information is missing."));
+    EXPECT_EQ(run.LogMessages().back(),
+              std::string("Some or all database login information is missing.|UserId := ") +
+                  c.user + "|Server Name := " + c.server);
   }
 }
 
@@ -70,8 +74,8 @@ TEST(ConnectToDatabaseTest, BlankPasswordCountsAsPresentAndIsSentUnchanged) {
   EXPECT_EQ(run.database.opened[0].password, "   ");
   EXPECT_TRUE(run.state.DbConnection->IsOpen());
   EXPECT_THAT(run.LogMessages(),
-              ElementsAre("ConnectToDatabase() called.", "UserId := u", "Password := ", "Server := s",
-                          "ADO Connection String.|UserId := u|Server Name := s"));
+              ElementsAre("ConnectToDatabase() called.", "UserId := u", "Password := ",
+                          "Server := s", "ADO Connection String.|UserId := u|Server Name := s"));
 }
 
 TEST(ConnectToDatabaseTest, RefusedLoginIsReportedWithoutThePassword) {
@@ -109,7 +113,8 @@ TEST(HresultForTest, ServerNumberFirstThenSqlState) {
 TEST(ConnectionTest, ErrorCollectionIsReplacedOnlyByTheNextFailure) {
   TestRun run;
   run.Connect();
-  run.database.AddAnswer("_P", {{}, {}, {ServerError(50000, "first"), ServerError(50001, "second")}});
+  run.database.AddAnswer("_P",
+                         {{}, {}, {ServerError(50000, "first"), ServerError(50001, "second")}});
   run.database.AddAnswer("_P", {});
   run.database.AddAnswer("_P", {{}, {}, {ServerError(2812, "third")}});
   std::vector<db::Parameter> none;

@@ -31,20 +31,19 @@ TEST_P(TextToInteger32Test, ConvertsOrRaises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextToInteger32Test,
-    ::testing::Values(IntegerCase{"12", 12}, IntegerCase{"  12  ", 12}, IntegerCase{"\t7", 7},
-                      IntegerCase{"+5", 5}, IntegerCase{"-42", -42}, IntegerCase{"12.5", 12},
-                      IntegerCase{"13.5", 14}, IntegerCase{"-12.5", -12}, IntegerCase{"-13.5", -14},
-                      IntegerCase{"12.51", 13}, IntegerCase{"12.4999", 12}, IntegerCase{"0.5", 0},
-                      IntegerCase{".5", 0}, IntegerCase{"1.", 1}, IntegerCase{"007", 7},
-                      IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483648LL},
-                      IntegerCase{"2147483647.5", 6, true}, IntegerCase{"2147483648", 6, true},
-                      IntegerCase{"-2147483649", 6, true},
-                      IntegerCase{"99999999999999999999999999", 6, true}, IntegerCase{"", 13, true},
-                      IntegerCase{"   ", 13, true}, IntegerCase{"abc", 13, true},
-                      IntegerCase{"12abc", 13, true}, IntegerCase{"1 2", 13, true},
-                      IntegerCase{"-", 13, true}, IntegerCase{".", 13, true},
-                      IntegerCase{"1e3", 13, true}, IntegerCase{"1,000", 13, true},
-                      IntegerCase{"0x10", 13, true}, IntegerCase{"--1", 13, true}));
+    ::testing::Values(
+        IntegerCase{"12", 12}, IntegerCase{"  12  ", 12}, IntegerCase{"\t7", 7},
+        IntegerCase{"+5", 5}, IntegerCase{"-42", -42}, IntegerCase{"12.5", 12},
+        IntegerCase{"13.5", 14}, IntegerCase{"-12.5", -12}, IntegerCase{"-13.5", -14},
+        IntegerCase{"12.51", 13}, IntegerCase{"12.4999", 12}, IntegerCase{"0.5", 0},
+        IntegerCase{".5", 0}, IntegerCase{"1.", 1}, IntegerCase{"007", 7},
+        IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483648LL},
+        IntegerCase{"2147483647.5", 6, true}, IntegerCase{"2147483648", 6, true},
+        IntegerCase{"-2147483649", 6, true}, IntegerCase{"99999999999999999999999999", 6, true},
+        IntegerCase{"", 13, true}, IntegerCase{"   ", 13, true}, IntegerCase{"abc", 13, true},
+        IntegerCase{"12abc", 13, true}, IntegerCase{"1 2", 13, true}, IntegerCase{"-", 13, true},
+        IntegerCase{".", 13, true}, IntegerCase{"1e3", 13, true}, IntegerCase{"1,000", 13, true},
+        IntegerCase{"0x10", 13, true}, IntegerCase{"--1", 13, true}));
 
 TEST(TextToInteger16Test, HasTheSixteenBitRange) {
   EXPECT_EQ(TextToInteger16("32767"), 32767);

@@ -33,7 +33,8 @@ TEST(CheckRequiredValuesTest, RefusesWithTheMissingNamesInOrder) {
   };
   const Case cases[] = {
       {{}, "|REQUEST_TYPE|REQUEST_METHOD|REQUEST_OBJECT_CID|REQUEST_OBJECT_ID"},
-      {{"REQUEST_TYPE|1|1|T", "REQUEST_METHOD|1|1|M", "REQUEST_OBJECT_ID|1|1|1"}, "|REQUEST_OBJECT_CID"},
+      {{"REQUEST_TYPE|1|1|T", "REQUEST_METHOD|1|1|M", "REQUEST_OBJECT_ID|1|1|1"},
+       "|REQUEST_OBJECT_CID"},
       {{"REQUEST_TYPE|1|1|T", "REQUEST_METHOD|1|1|M", "REQUEST_OBJECT_CID|1|1|C",
         "REQUEST_OBJECT_ID|1|1|   "},
        "|REQUEST_OBJECT_ID"},
@@ -43,10 +44,11 @@ TEST(CheckRequiredValuesTest, RefusesWithTheMissingNamesInOrder) {
     TestRun run;
     run.Request(c.lines);
     EXPECT_EQ(CheckRequiredValues(run.state), 0);
-    EXPECT_THAT(run.Output(),
-                ElementsAre("REQUEST_RETURN_CODE|1|1|50001",
-                            "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : " +
-                                c.listed));
+    EXPECT_THAT(
+        run.Output(),
+        ElementsAre("REQUEST_RETURN_CODE|1|1|50001",
+                    "REQUEST_ERROR_MSG|1|1|The following required input value(s) is missing : " +
+                        c.listed));
   }
 }
 
@@ -64,9 +66,9 @@ TestRun Dispatch(const std::string& method, const std::string& type) {
 
 TEST(ProcessInputTest, RecognisedCombinationsWithoutActionAnswerNothing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"REQUEST_ADD", "REQUEST_CHANGE"},  {"REQUEST_QUERY", "REQUEST_CHANGE"},
-      {"REQUEST_ENUM", "REQUEST_CHANGE"}, {"REQUEST_FIND", "REQUEST_PROBLEM"},
-      {"REQUEST_SCIM", "REQUEST_PROBLEM"}, {"REQUEST_ADD", "REQUEST_INCIDENT"},
+      {"REQUEST_ADD", "REQUEST_CHANGE"},       {"REQUEST_QUERY", "REQUEST_CHANGE"},
+      {"REQUEST_ENUM", "REQUEST_CHANGE"},      {"REQUEST_FIND", "REQUEST_PROBLEM"},
+      {"REQUEST_SCIM", "REQUEST_PROBLEM"},     {"REQUEST_ADD", "REQUEST_INCIDENT"},
       {"REQUEST_ZEM_SCIM", "request_problem"},
   };
   for (const auto& [method, type] : cases) {
@@ -102,13 +104,14 @@ TEST(ProcessInputTest, EachProblemMethodRunsItsHandler) {
 TEST(ProcessInputTest, UnsupportedMethodAnswerDoesNotDependOnTheType) {
   for (const char* type : {"REQUEST_PROBLEM", "REQUEST_CHANGE", "ANYTHING"}) {
     TestRun run = Dispatch("request_add", type);
-    EXPECT_THAT(run.Output(),
-                ElementsAre("REQUEST_RETURN_CODE|1|1|50000",
-                            "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does "
-                            "NOT support the request_add method.",
-                            "REQUEST_METHOD|1|1|request_add"));
-    EXPECT_THAT(run.LogMessages(),
-                ElementsAre("ProcessInput() called.", "Unsupported method.|Method Value := request_add"));
+    EXPECT_THAT(
+        run.Output(),
+        ElementsAre("REQUEST_RETURN_CODE|1|1|50000",
+                    "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does "
+                    "NOT support the request_add method.",
+                    "REQUEST_METHOD|1|1|request_add"));
+    EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.",
+                                               "Unsupported method.|Method Value := request_add"));
   }
 }
 

@@ -30,10 +30,10 @@ TEST(ReadInputFileTest, SplitsAtCrLfAndLoneCrOnly) {
       {"A|1|1|a\r\nB|1|1|b\r\n", {"A|1|1|a", "B|1|1|b"}},
       {"A|1|1|a\rB|1|1|b", {"A|1|1|a", "B|1|1|b"}},
       {"A|1|1|a\nB|1|1|b\r\n", {"A|1|1|a\nB|1|1|b"}},  // a lone LF stays in the line
-      {"A|1|1|a", {"A|1|1|a"}},                         // no final line end
-      {"\r\n   \r\n\r\nA\r\n  \r", {"A"}},               // blank lines are skipped
-      {"\t\t\r\n", {"\t\t"}},                            // tabs are not blanks
-      {"  A|1|1| a  \r\n", {"  A|1|1| a  "}},            // kept as read
+      {"A|1|1|a", {"A|1|1|a"}},                        // no final line end
+      {"\r\n   \r\n\r\nA\r\n  \r", {"A"}},             // blank lines are skipped
+      {"\t\t\r\n", {"\t\t"}},                          // tabs are not blanks
+      {"  A|1|1| a  \r\n", {"  A|1|1| a  "}},          // kept as read
       {"A\r\r\nB", {"A", "B"}},
       {"", {}},
   };
@@ -50,12 +50,15 @@ TEST(ReadInputFileTest, AByteOrderMarkAtTheStartIsNotText) {
   };
   const Case cases[] = {
       {bom + "REQUEST_TYPE|1|1|T\r\nB|1|1|b", {"REQUEST_TYPE|1|1|T", "B|1|1|b"}},
-      {bom + "\r\nA", {"A"}},                // the mark alone makes a blank line
+      {bom + "\r\nA", {"A"}},  // the mark alone makes a blank line
       {bom + "  \r\nA", {"A"}},
       {bom, {}},
-      {bom + bom + "A", {bom + "A"}},          // only the first mark is dropped
+      {bom + bom + "A", {bom + "A"}},           // only the first mark is dropped
       {"A\r\n" + bom + "B", {"A", bom + "B"}},  // inside the file it is text
-      {"\xEF\xBB" "A", {"\xEF\xBB" "A"}},      // a partial mark is text
+      {"\xEF\xBB"
+       "A",
+       {"\xEF\xBB"
+        "A"}},  // a partial mark is text
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
@@ -103,9 +106,9 @@ TEST(ReadInputFileTest, ReadFailureReportsAndKeepsLinesReadBefore) {
   run.files.read_failure_offset = 64 * 1024;
   ReadInputFile(run.state);
   EXPECT_THAT(run.state.InputLines.lines(), ElementsAre("A|1|1|a"));
-  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|57",
-                                        "REQUEST_ERROR_MSG|1|1|Device I/O error",
-                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+  EXPECT_THAT(run.Output(),
+              ElementsAre("REQUEST_RETURN_CODE|1|1|57", "REQUEST_ERROR_MSG|1|1|Device I/O error",
+                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
 }
 
 TEST(ReadInputFileTest, OpenFailureIsReported) {
@@ -115,9 +118,9 @@ TEST(ReadInputFileTest, OpenFailureIsReported) {
   run.files.files["/work/req42.in"] = "A|1|1|a\r\n";
   run.files.fail_open_for_reading = kPermissionDenied;
   ReadInputFile(run.state);
-  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|70",
-                                        "REQUEST_ERROR_MSG|1|1|Permission denied",
-                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+  EXPECT_THAT(run.Output(),
+              ElementsAre("REQUEST_RETURN_CODE|1|1|70", "REQUEST_ERROR_MSG|1|1|Permission denied",
+                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
 }
 
 // Nothing readable at the path, or something that is not a regular file
@@ -205,12 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{{"request_type|1|1|x"}, "REQUEST_TYPE", ""},
         LookupCase{{"D|1|1|first", "D|1|1|second"}, "D", "first second"},
         LookupCase{{"D|1|1|a", "D|1|1|", "D|1|1|b"}, "D", "a  b"},
-        LookupCase{{"D|1|1| a ", "D|1|1| b "}, "D", "a   b"},
-        LookupCase{{"D|1|1|a|b"}, "D", "a"},
+        LookupCase{{"D|1|1| a ", "D|1|1| b "}, "D", "a   b"}, LookupCase{{"D|1|1|a|b"}, "D", "a"},
         LookupCase{{"D||||"}, "D", ""},
         LookupCase{{"\tD|1|1|x"}, "D", ""},  // a tab is part of the NAME
-        LookupCase{{"D|1|1|x"}, "E", ""},
-        LookupCase{{}, "D", ""},
+        LookupCase{{"D|1|1|x"}, "E", ""}, LookupCase{{}, "D", ""},
         LookupCase{{"A|1", "D|1|1|x"}, "D", "x"}));  // a short line of another NAME is fine
 
 TEST(GetValueFromPairErrorTest, MatchingLineWithThreeFieldsReportsNine) {

@@ -86,9 +86,9 @@ TEST(WriteOutputFileTest, FailureIsReportedIntoMemoryOnlyAndLeavesNoFile) {
     StartResponseFile(run.state);
     for (int i = 0; i < 100000; ++i) AppendToOutputData(run.state, "A", std::to_string(i));
     WriteOutputFile(run.state);
-    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|70",
-                                          "REQUEST_ERROR_MSG|1|1|Permission denied",
-                                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile"))
+    EXPECT_THAT(run.Output(),
+                ElementsAre("REQUEST_RETURN_CODE|1|1|70", "REQUEST_ERROR_MSG|1|1|Permission denied",
+                            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteOutputFile"))
         << c.title;
     std::set<std::string> paths;
     for (const auto& [path, content] : run.files.files) paths.insert(path);
@@ -231,11 +231,11 @@ TEST(WriteToLogFileTest, UnwritableLogAddsOneReportPerLine) {
 
 TEST(AppendErrorToOutputDataTest, ThreeLinesWithTheProgramNameAsPrefix) {
   TestRun run;
-  AppendErrorToOutputData(run.state, -2147217843, "Login failed for user 'sa'.", "ConnectToDatabase");
-  EXPECT_THAT(run.Output(),
-              ElementsAre("REQUEST_RETURN_CODE|1|1|-2147217843",
-                          "REQUEST_ERROR_MSG|1|1|Login failed for user 'sa'.",
-                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase"));
+  AppendErrorToOutputData(run.state, -2147217843, "Login failed for user 'sa'.",
+                          "ConnectToDatabase");
+  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|-2147217843",
+                                        "REQUEST_ERROR_MSG|1|1|Login failed for user 'sa'.",
+                                        "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase"));
   EXPECT_TRUE(run.LogMessages().empty());
 }
 

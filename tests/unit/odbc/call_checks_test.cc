@@ -14,8 +14,8 @@ TEST(CallEscapeTextTest, HasOneMarkerPerParameter) {
 }
 
 TEST(CallEscapeTextTest, RefusesNamesThatAreNotPlainIdentifiers) {
-  for (const char* name : {"", "x(?)}; drop table t; --", "a b", "p'", "[p]", ".p", "p.", "a..b",
-                           "p;", "p}"}) {
+  for (const char* name :
+       {"", "x(?)}; drop table t; --", "a b", "p'", "[p]", ".p", "p.", "a..b", "p;", "p}"}) {
     try {
       CallEscapeText(name, 1);
       ADD_FAILURE() << "accepted: " << name;

@@ -21,7 +21,7 @@ TEST(AsciiTextTest, CaseIsFoldedForAsciiLettersOnly) {
   EXPECT_TRUE(EqualsIgnoringAsciiCase("HKLM", "hklm"));
   EXPECT_FALSE(EqualsIgnoringAsciiCase("HKLM", "hklm "));
   EXPECT_FALSE(EqualsIgnoringAsciiCase("\xC3\x84", "\xC3\xA4"));  // Ä and ä stay different
-  EXPECT_FALSE(EqualsIgnoringAsciiCase("@", "`"));                 // 0x40 and 0x60 are no letters
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("@", "`"));                // 0x40 and 0x60 are no letters
   EXPECT_TRUE(StartsWithIgnoringAsciiCase("DWORD:0000002a", "dword:"));
   EXPECT_FALSE(StartsWithIgnoringAsciiCase("dwor", "dword:"));
 }

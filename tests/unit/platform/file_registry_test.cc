@@ -132,7 +132,8 @@ TEST_F(FileRegistryTest, MissingFileMalformedFileAndMissingKeyReadAsNotFound) {
     SCOPED_TRACE(label);
     file_ = file;
     RegistryKey key = 77;
-    EXPECT_EQ(registry_.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorFileNotFound);
+    EXPECT_EQ(registry_.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key),
+              kErrorFileNotFound);
     EXPECT_EQ(key, 77u);  // left unchanged on failure
   }
 }
@@ -205,7 +206,8 @@ TEST_F(FileRegistryTest, EachOpenReadsTheFileAnewAndGetsItsOwnHandle) {
 
   file_.reset();  // the file vanishes: the next open fails, open keys still answer
   RegistryKey third = 0;
-  EXPECT_EQ(registry_.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &third), kErrorFileNotFound);
+  EXPECT_EQ(registry_.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &third),
+            kErrorFileNotFound);
   EXPECT_EQ(registry_.QueryValueEx(second, "User", nullptr, nullptr, &size), kErrorSuccess);
 }
 
@@ -231,7 +233,6 @@ TEST_F(FileRegistryTest, PredefinedKeysCloseWithoutError) {
 // ReadRegistryFile against real files in a private temporary directory.
 class RegistryFileReadingTest : public ::testing::Test {
  protected:
-
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -255,15 +256,16 @@ TEST_F(RegistryFileReadingTest, ReadsRegularFilesUpToTheCap) {
 }
 
 TEST_F(RegistryFileReadingTest, FileRegistryReadsTheFileAtItsPath) {
-  const std::string path = Write("Kestrelbatch.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\"s + kDbKey +
-                                                         "]\n\"Server\"=\"db1\"\n");
+  const std::string path = Write(
+      "Kestrelbatch.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\"s + kDbKey + "]\n\"Server\"=\"db1\"\n");
   FileRegistry registry(path);
   RegistryKey key = 0;
   ASSERT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorSuccess);
   char buffer[8] = {};
   uint32_t size = sizeof buffer;
-  ASSERT_EQ(registry.QueryValueEx(key, "Server", nullptr, reinterpret_cast<uint8_t*>(buffer), &size),
-            kErrorSuccess);
+  ASSERT_EQ(
+      registry.QueryValueEx(key, "Server", nullptr, reinterpret_cast<uint8_t*>(buffer), &size),
+      kErrorSuccess);
   EXPECT_EQ(std::string(buffer, size), "db1\0"s);
 
   std::filesystem::remove(path);

@@ -200,7 +200,8 @@ TEST_P(FileSystemContractTest, DeleteRemovesAFileAndNamesWhatIsMissing) {
   EXPECT_FALSE(files_.Exists(subject_->Path("r.out")));
   EXPECT_THAT(subject_->Names(), IsEmpty());
   EXPECT_EQ(NumberOfFailure([&] { files_.Delete(subject_->Path("r.out")); }), kFileNotFound);
-  EXPECT_EQ(NumberOfFailure([&] { files_.Delete(subject_->Path("missing/r.out")); }), kPathNotFound);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Delete(subject_->Path("missing/r.out")); }),
+            kPathNotFound);
 }
 
 TEST_P(FileSystemContractTest, AppendCreatesTheFileThenAddsToItsEnd) {
@@ -288,8 +289,9 @@ TEST_P(FileSystemContractTest, StreamedLinesReachTheFileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     , FileSystemContractTest,
-    ::testing::Values(SubjectKind{"RealFileSystem", [] { return std::make_unique<RealFileSystem>(); }},
-                      SubjectKind{"InMemoryFake", [] { return std::make_unique<FakeFileSystem>(); }}),
+    ::testing::Values(
+        SubjectKind{"RealFileSystem", [] { return std::make_unique<RealFileSystem>(); }},
+        SubjectKind{"InMemoryFake", [] { return std::make_unique<FakeFileSystem>(); }}),
     [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

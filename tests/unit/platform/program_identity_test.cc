@@ -82,7 +82,8 @@ TEST(PathFromProgramDirectoryTest, KeepsAbsolutePathsAndJoinsRelativeOnes) {
     ProgramIdentity program;
     program.program_directory = c.directory;
     program.separator = c.separator;
-    EXPECT_EQ(PathFromProgramDirectory(program, c.path), c.opened) << c.directory << " + " << c.path;
+    EXPECT_EQ(PathFromProgramDirectory(program, c.path), c.opened)
+        << c.directory << " + " << c.path;
   }
 }
 

@@ -15,7 +15,7 @@ constexpr char kV4[] = "REGEDIT4\n\n";
 constexpr char kDbKey[] = "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
 
 const RegistryExportValue* FindValue(const RegistryExport& file, std::string_view path,
-                               std::string_view name, RegistryKey root = kHkeyLocalMachine) {
+                                     std::string_view name, RegistryKey root = kHkeyLocalMachine) {
   const RegistryExportKey* key = file.FindKey(root, path);
   return key == nullptr ? nullptr : key->FindValue(name);
 }
@@ -95,7 +95,7 @@ TEST(ParseRegistryExportTest, RootNamesAndAbbreviationsAreTheirPredefinedKeys) {
   EXPECT_EQ(FindValue(*file, "Software\\A", "V")->data, "machine\0"s);
   EXPECT_EQ(FindValue(*file, "Software\\A", "V", 0x80000001)->data, "user\0"s);
   EXPECT_EQ(file->FindKey(0x80000003, "Software\\A"), nullptr);  // HKEY_USERS
-  EXPECT_EQ(file->FindKey(0x1234, ""), nullptr);                  // not a predefined key
+  EXPECT_EQ(file->FindKey(0x1234, ""), nullptr);                 // not a predefined key
 }
 
 TEST(ParseRegistryExportTest, ParentsExistWithoutValuesAndRootsAlways) {
@@ -111,13 +111,14 @@ TEST(ParseRegistryExportTest, ParentsExistWithoutValuesAndRootsAlways) {
 }
 
 TEST(ParseRegistryExportTest, DeletionLinesRemoveKeysAndValues) {
-  const auto file = ParseRegistryExport(kV5 +
-                                        "[HKEY_LOCAL_MACHINE\\A\\B]\n\"Keep\"=\"1\"\n\"Drop\"=\"2\"\n"
-                                        "[HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
-                                        "[HKEY_LOCAL_MACHINE\\A\\B]\n\"drop\"=-\n"
-                                        "[HKEY_LOCAL_MACHINE\\X\\Y\\Z]\n\"V\"=\"1\"\n"
-                                        "[-HKEY_LOCAL_MACHINE\\X\\Y]\n\"Ignored\"=\"1\"\n"
-                                        "[-HKEY_LOCAL_MACHINE\\Never\\There]\n"s);
+  const auto file =
+      ParseRegistryExport(kV5 +
+                          "[HKEY_LOCAL_MACHINE\\A\\B]\n\"Keep\"=\"1\"\n\"Drop\"=\"2\"\n"
+                          "[HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
+                          "[HKEY_LOCAL_MACHINE\\A\\B]\n\"drop\"=-\n"
+                          "[HKEY_LOCAL_MACHINE\\X\\Y\\Z]\n\"V\"=\"1\"\n"
+                          "[-HKEY_LOCAL_MACHINE\\X\\Y]\n\"Ignored\"=\"1\"\n"
+                          "[-HKEY_LOCAL_MACHINE\\Never\\There]\n"s);
   ASSERT_TRUE(file.has_value());
   EXPECT_NE(FindValue(*file, "A\\B", "Keep"), nullptr);
   EXPECT_EQ(FindValue(*file, "A\\B", "Drop"), nullptr);
@@ -168,7 +169,7 @@ TEST(ParseRegistryExportTest, ReadsUtf16LeFileWithBom) {
 // Each malformed file is unusable as a whole, and the error says why and on
 // which line (what `Kestrelbatch --check` prints).
 TEST(ParseRegistryExportTest, MalformedFilesAreUnusableAndSayWhereAndWhy) {
-  const std::string v5 = kV5;                              // lines 1 and 2
+  const std::string v5 = kV5;                                // lines 1 and 2
   const std::string key = v5 + "[HKEY_LOCAL_MACHINE\\S]\n";  // line 3
   const std::string header = "line 1: not a registry export header";
   const std::string control = "a control character that no text file holds";
@@ -193,10 +194,14 @@ TEST(ParseRegistryExportTest, MalformedFilesAreUnusableAndSayWhereAndWhy) {
       {"missing header", "[HKEY_LOCAL_MACHINE\\S]\n\"U\"=\"v\"\n", header},
       {"comment before header", "; hi\n" + key, header},
       {"other header", "Windows Registry Editor Version 4.00\n[HKLM\\S]\n", header},
-      {"garbage", "\x7f" "ELF\x02\x01\x01 garbage", "line 1: " + control},
+      {"garbage",
+       "\x7f"
+       "ELF\x02\x01\x01 garbage",
+       "line 1: " + control},
       {"garbage line", key + "hello\n", "line 4: not a key, value or comment line"},
       {"unterminated key", v5 + "[HKEY_LOCAL_MACHINE\\S\n", "line 3: key line does not end in ']'"},
-      {"text after key", v5 + "[HKEY_LOCAL_MACHINE\\S] x\n", "line 3: key line does not end in ']'"},
+      {"text after key", v5 + "[HKEY_LOCAL_MACHINE\\S] x\n",
+       "line 3: key line does not end in ']'"},
       {"unknown root", v5 + "[HKEY_ELSEWHERE\\S]\n", "line 3: unknown root key"},
       {"empty key", v5 + "[]\n", "line 3: unknown root key"},
       {"empty path component", v5 + "[HKLM\\a\\\\b]\n", empty_name},
@@ -248,13 +253,13 @@ TEST(ParseRegistryExportTest, MalformedFilesAreUnusableAndSayWhereAndWhy) {
 TEST(ParseRegistryExportTest, NamesTheLineAtFault) {
   const std::string key = "[HKEY_LOCAL_MACHINE\\S]\r\n";
   const std::pair<std::string, size_t> cases[] = {
-      {"", 0},                                             // no header at all
+      {"", 0},  // no header at all
       {"\r\n\r\n", 0},
-      {"\r\n[HKLM\\S]\r\n", 2},                            // the first line that should be the header
-      {kV5 + key + "\"U\"=\"v\r\n", 4},                      // header, blank, key, value
+      {"\r\n[HKLM\\S]\r\n", 2},          // the first line that should be the header
+      {kV5 + key + "\"U\"=\"v\r\n", 4},  // header, blank, key, value
       {kV5 + key + "; note\r\n\r\nhello\r\n", 6},
       {kV5 + key + "\"B\"=hex:01,\\\r\n  0g\r\n", 5},        // the continuation line
-      {kV5 + key + "\"U\"=\"a\x01\"\r\n", 4},                 // a control character
+      {kV5 + key + "\"U\"=\"a\x01\"\r\n", 4},                // a control character
       {"\xEF\xBB\xBF" + std::string(kV5) + key + "x\n", 4},  // after a byte-order mark
       {AsUtf16LeWithBom(u"REGEDIT4\r\n[HKLM\\S]\r\nx\r\n"), 3},
   };

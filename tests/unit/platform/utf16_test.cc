@@ -24,7 +24,10 @@ TEST(Utf16LeToUtf8Test, ConvertsEachEncodedLengthAndHandlesBrokenInput) {
       {"two-byte", "\xE9\x00"s, "\xC3\xA9"s, "\xC3\xA9"},
       {"three-byte", "\xAC\x20"s, "\xE2\x82\xAC"s, "\xE2\x82\xAC"},
       {"surrogate pair", "\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"s, "\xF0\x9F\x98\x80"},
-      {"lone high surrogate", "\x3D\xD8" "A\0"s, std::nullopt, kReplacement + "A"},
+      {"lone high surrogate",
+       "\x3D\xD8"
+       "A\0"s,
+       std::nullopt, kReplacement + "A"},
       {"lone low surrogate", "\x00\xDE"s, std::nullopt, kReplacement},
       {"odd trailing byte", "A\0B"s, std::nullopt, "A" + kReplacement},
   };
@@ -50,14 +53,23 @@ TEST(Utf8ToUtf16Test, ConvertsAndCountsEachEncodedLengthAndEachBrokenByte) {
       {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
       {"four-byte: a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"highest scalar", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"invalid byte", "a\xFF" "b", u"a\uFFFDb"},
-      {"stray continuation", "\x80" "a", u"\uFFFDa"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"stray continuation",
+       "\x80"
+       "a",
+       u"\uFFFDa"},
       {"overlong form", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"cut short at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
-      {"cut short before ascii", "\xE2\x82" "a", u"\uFFFD\uFFFDa"},
+      {"cut short before ascii",
+       "\xE2\x82"
+       "a",
+       u"\uFFFD\uFFFDa"},
   };
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -67,12 +79,15 @@ TEST(Utf8ToUtf16Test, ConvertsAndCountsEachEncodedLengthAndEachBrokenByte) {
 }
 
 TEST(Utf16ToUtf8Test, RoundTripsAndReplacesUnpairedSurrogates) {
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text), "?"), text);
   EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t{0xD800} + u"b", "?"), "a?b");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t{0xDE00}, "?"), "a?");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD83D}) + char16_t{0xD83D} + char16_t{0xDE00}, "?"),
-            "?\xF0\x9F\x98\x80");
+  EXPECT_EQ(
+      Utf16ToUtf8(std::u16string(1, char16_t{0xD83D}) + char16_t{0xD83D} + char16_t{0xDE00}, "?"),
+      "?\xF0\x9F\x98\x80");
 }
 
 }  // namespace

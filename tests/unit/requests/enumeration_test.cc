@@ -32,8 +32,10 @@ struct EnumRun : TestRun {
   void AnswerEnumeration() { ProcessInput(state); }
 };
 
-ScriptedDatabase::Answer Enumerations(db::DbValue status, std::vector<std::vector<db::DbValue>> rows) {
-  return ResultSets({Rows({"Enumeration", "Value"}, std::move(rows))}, {{"out1", std::move(status)}});
+ScriptedDatabase::Answer Enumerations(db::DbValue status,
+                                      std::vector<std::vector<db::DbValue>> rows) {
+  return ResultSets({Rows({"Enumeration", "Value"}, std::move(rows))},
+                    {{"out1", std::move(status)}});
 }
 
 ScriptedDatabase::Answer NotSupported(std::vector<std::vector<db::DbValue>> rows) {
@@ -42,9 +44,10 @@ ScriptedDatabase::Answer NotSupported(std::vector<std::vector<db::DbValue>> rows
 
 TEST(EnumerationRequestTest, WritesExactlyTheFiveLinesToTheResponseFile) {
   EnumRun run;
-  run.database.AddAnswer("_ZEMGetEnumerations",
-                         Enumerations(int64_t{0}, {{std::string("PROBLEM_CODE"), std::string("HW01")},
-                                                   {std::string("SEVERITY"), int64_t{3}}}));
+  run.database.AddAnswer(
+      "_ZEMGetEnumerations",
+      Enumerations(int64_t{0}, {{std::string("PROBLEM_CODE"), std::string("HW01")},
+                                {std::string("SEVERITY"), int64_t{3}}}));
   run.database.AddAnswer("_GetZEMNotSupportedValues",
                          NotSupported({{std::string("x"), std::string("NET01")}}));
 
@@ -60,8 +63,9 @@ TEST(EnumerationRequestTest, WritesExactlyTheFiveLinesToTheResponseFile) {
             "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,HW01\r\n"
             "REQUEST_ENUM_VALUE|1|1|SEVERITY,3\r\n"
             "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET01\r\n");
-  EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.", "RequestProblemEnum() called.",
-                                             "AddZEMNotSupported() called.", "WriteOutputFile() called."));
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("ProcessInput() called.", "RequestProblemEnum() called.",
+                          "AddZEMNotSupported() called.", "WriteOutputFile() called."));
   ASSERT_EQ(run.database.calls.size(), 2u);
   EXPECT_EQ(run.database.calls[0].procedure, "_ZEMGetEnumerations");
   EXPECT_THAT(ParameterTexts(run.database.calls[0].parameters),
@@ -95,14 +99,16 @@ TEST_P(RequestProblemEnumTest, AnswersByTheStatus) {
 }
 
 const std::vector<std::string> kEnumOk = {
-    "REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations completed without error."};
+    "REQUEST_RETURN_CODE|1|1|0",
+    "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations completed without error."};
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RequestProblemEnumTest,
     ::testing::Values(
         EnumCase{"EmptyRecordSet", Enumerations(int64_t{0}, {}), kEnumOk},
         // An unset status counts as 0.
-        EnumCase{"UnsetStatus", ResultSets({Rows({"E", "V"}, {{std::string("A"), std::string("1")}})}),
+        EnumCase{"UnsetStatus",
+                 ResultSets({Rows({"E", "V"}, {{std::string("A"), std::string("1")}})}),
                  Concat(kEnumOk, {"REQUEST_ENUM_VALUE|1|1|A,1"})},
         // NULL columns give empty text; commas are not escaped; extra columns unread.
         EnumCase{"NullAndCommaColumns",
@@ -117,15 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
         EnumCase{"StatusSevenWithRows",
                  Enumerations(int64_t{7}, {{std::string("PROBLEM_CODE"), std::string("HW01")}}),
                  {"REQUEST_RETURN_CODE|1|1|7", "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations failed."}},
-        EnumCase{"NegativeStatus", Enumerations(int64_t{-2}, {}),
-                 {"REQUEST_RETURN_CODE|1|1|-2", "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations failed."}},
+        EnumCase{
+            "NegativeStatus",
+            Enumerations(int64_t{-2}, {}),
+            {"REQUEST_RETURN_CODE|1|1|-2", "REQUEST_ERROR_MSG|1|1|ZEMGetEnumerations failed."}},
         EnumCase{"NullStatus", Enumerations(db::DbNull{}, {{std::string("A"), std::string("1")}}),
                  ErrorLines(94, "Invalid use of Null", "RequestProblemEnum")},
         // Provider errors are answered directly, never logged.
         EnumCase{"DatabaseErrors", Failure({kRaised, kDeadlock}),
                  ErrorLines(-2147217900, "Ticket text rejected", "RequestProblemEnum")},
         EnumCase{"NoRecordSetStatusZero", Outputs({{"out1", int64_t{0}}}),
-                 Concat(kEnumOk, ErrorLines(-2146824584, "Operation is not allowed when the object is closed.",
+                 Concat(kEnumOk, ErrorLines(-2146824584,
+                                            "Operation is not allowed when the object is closed.",
                                             "RequestProblemEnum"))}),
     [](const ::testing::TestParamInfo<EnumCase>& info) { return std::string(info.param.name); });
 
@@ -157,24 +166,33 @@ INSTANTIATE_TEST_SUITE_P(
         NotSupportedCase{"TwoRows",
                          NotSupported({{std::string("x"), std::string("NET01")},
                                        {std::string("y"), std::string("NET02")}}),
-                         {"REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET01", "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET02"},
+                         {"REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET01",
+                          "REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,NET02"},
                          {}},
         NotSupportedCase{"EmptyRecordSet", NotSupported({}), {}, {}},
-        NotSupportedCase{"NullValue", NotSupported({{std::string("x"), db::DbNull{}}}),
-                         {"REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,"}, {}},
+        NotSupportedCase{"NullValue",
+                         NotSupported({{std::string("x"), db::DbNull{}}}),
+                         {"REQUEST_ENUM_VALUE|1|1|PROBLEM_CODE,"},
+                         {}},
         NotSupportedCase{"OneDatabaseError", Failure({kRaised}), {}, {kRaisedLog}},
-        NotSupportedCase{"TwoDatabaseErrors", Failure({kRaised, kDeadlock}), {}, {kRaisedLog, kDeadlockLog}},
+        NotSupportedCase{
+            "TwoDatabaseErrors", Failure({kRaised, kDeadlock}), {}, {kRaisedLog, kDeadlockLog}},
         // Raised by the record set, not the provider: the collection is empty.
-        NotSupportedCase{"NoRecordSet", Outputs({}),
-                         ErrorLines(-2146824584, "Operation is not allowed when the object is closed.",
-                                    "AddZEMNotSupported"),
-                         {}}),
-    [](const ::testing::TestParamInfo<NotSupportedCase>& info) { return std::string(info.param.name); });
+        NotSupportedCase{
+            "NoRecordSet",
+            Outputs({}),
+            ErrorLines(-2146824584, "Operation is not allowed when the object is closed.",
+                       "AddZEMNotSupported"),
+            {}}),
+    [](const ::testing::TestParamInfo<NotSupportedCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(EnumerationRequestTest, NotSupportedValuesFollowAFailureStatus) {
   EnumRun run;
   run.database.AddAnswer("_ZEMGetEnumerations", Enumerations(int64_t{7}, {}));
-  run.database.AddAnswer("_GetZEMNotSupportedValues", NotSupported({{std::string("x"), std::string("NET01")}}));
+  run.database.AddAnswer("_GetZEMNotSupportedValues",
+                         NotSupported({{std::string("x"), std::string("NET01")}}));
 
   run.AnswerEnumeration();
 
@@ -191,10 +209,12 @@ TEST(EnumerationRequestTest, ANonNumericObjectIdIsReportedByBothRoutinesWithoutA
   run.AnswerEnumeration();
 
   EXPECT_THAT(run.database.calls, IsEmpty());
-  EXPECT_THAT(run.Output(), ElementsAreArray(Concat(ErrorLines(13, "Type mismatch", "RequestProblemEnum"),
-                                                    ErrorLines(13, "Type mismatch", "AddZEMNotSupported"))));
-  EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.", "RequestProblemEnum() called.",
-                                             "AddZEMNotSupported() called."));
+  EXPECT_THAT(run.Output(),
+              ElementsAreArray(Concat(ErrorLines(13, "Type mismatch", "RequestProblemEnum"),
+                                      ErrorLines(13, "Type mismatch", "AddZEMNotSupported"))));
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("ProcessInput() called.", "RequestProblemEnum() called.",
+                          "AddZEMNotSupported() called."));
 }
 
 // The enumeration's provider failure leaves its records in the collection; a
@@ -206,8 +226,8 @@ TEST(EnumerationRequestTest, ALaterNonProviderFailureLogsTheEarlierRecords) {
 
   run.AnswerEnumeration();
 
-  EXPECT_THAT(run.Output(),
-              ElementsAreArray(ErrorLines(-2147467259, "Transaction was deadlocked", "RequestProblemEnum")));
+  EXPECT_THAT(run.Output(), ElementsAreArray(ErrorLines(-2147467259, "Transaction was deadlocked",
+                                                        "RequestProblemEnum")));
   EXPECT_THAT(run.LogMessages(),
               ElementsAre("ProcessInput() called.", "RequestProblemEnum() called.",
                           "AddZEMNotSupported() called.", kDeadlockLog));

@@ -28,15 +28,17 @@ inline std::vector<std::string> ErrorLines(int32_t number, const std::string& de
           Line("REQUEST_ERROR_SOURCE", "Kestrelbatch" + routine)};
 }
 
-inline std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+inline std::vector<std::string> Concat(std::vector<std::string> a,
+                                       const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // Two provider records of one failure, and their log lines in the ADO error report.
-inline const db::DbError kDeadlock{-2147467259, "Transaction was deadlocked", "Microsoft OLE DB Provider for SQL Server",
-                                   "40001", 1205};
-inline const db::DbError kRaised{-2147217900, "Ticket text rejected", "[FreeTDS][SQL Server]", "42000", 50000};
+inline const db::DbError kDeadlock{-2147467259, "Transaction was deadlocked",
+                                   "Microsoft OLE DB Provider for SQL Server", "40001", 1205};
+inline const db::DbError kRaised{-2147217900, "Ticket text rejected", "[FreeTDS][SQL Server]",
+                                 "42000", 50000};
 inline const std::string kDeadlockLog =
     "ADO Error #-2147467259|Transaction was deadlocked|(Source: Microsoft OLE DB Provider for SQL "
     "Server)|(SQL State: 40001)|(NativeError: 1205)";

@@ -54,7 +54,8 @@ TEST(ConnectToZEMServerTest, LogsInWithTheRequestsUserAndPassword) {
 
 TEST(ConnectToZEMServerTest, TakesObjectAndUserFromTheRequestLines) {
   // Surrounding blanks go (GetValueFromPair trims); an absent user id is sent as "".
-  SessionRun run({"REQUEST_OBJECT_CID|1|1| CHG ", "REQUEST_OBJECT_ID|1|1| 13.5 ", "REQUEST_PASSWORD|1|1|pw"});
+  SessionRun run(
+      {"REQUEST_OBJECT_CID|1|1| CHG ", "REQUEST_OBJECT_ID|1|1| 13.5 ", "REQUEST_PASSWORD|1|1|pw"});
   run.database.AddAnswer("_ZEMConnect", Session(3));
 
   ConnectToZEMServer(run.state);
@@ -87,18 +88,21 @@ TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
 
   EXPECT_EQ(run.state.ApiHandle, c.handle);
   EXPECT_THAT(run.Output(), ElementsAreArray(c.response));
-  EXPECT_THAT(run.LogMessages(),
-              ElementsAre("ConnectToZEMServer() called.",
-                          "ZEM API Handle := " + std::to_string(c.handle),
-                          "ZEM Connect Error := " + std::to_string(c.connect_error)));
+  EXPECT_THAT(
+      run.LogMessages(),
+      ElementsAre("ConnectToZEMServer() called.", "ZEM API Handle := " + std::to_string(c.handle),
+                  "ZEM Connect Error := " + std::to_string(c.connect_error)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, ConnectHandleTest,
     ::testing::Values(
-        HandleCase{-1, 32, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnavailable)}},
-        HandleCase{-1, 7, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        HandleCase{-1, 0, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
+        HandleCase{
+            -1, 32, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnavailable)}},
+        HandleCase{
+            -1, 7, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
+        HandleCase{
+            -1, 0, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
         HandleCase{-2, 32, {}},  // no session, but no message either
         HandleCase{0, 0, {}}, HandleCase{1, 0, {}}, HandleCase{2, 0, {}},
         HandleCase{2147483647, -5, {}}));
@@ -135,8 +139,9 @@ class ConnectTrappedErrorTest : public ::testing::TestWithParam<TrappedCase> {};
 // the connection's error collection is not logged.
 TEST_P(ConnectTrappedErrorTest, ReportsDirectlyAndReturnsMinusOne) {
   const TrappedCase& c = GetParam();
-  SessionRun run(Concat(c.request_object_id, {"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_USER_ID|1|1|jdoe",
-                                               "REQUEST_PASSWORD|1|1|pw"}));
+  SessionRun run(Concat(
+      c.request_object_id,
+      {"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_USER_ID|1|1|jdoe", "REQUEST_PASSWORD|1|1|pw"}));
   run.database.AddAnswer("_ZEMConnect", c.answer);
 
   EXPECT_EQ(ConnectToZEMServer(run.state), -1);
@@ -149,21 +154,37 @@ TEST_P(ConnectTrappedErrorTest, ReportsDirectlyAndReturnsMinusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ConnectTrappedErrorTest,
-    ::testing::Values(
-        TrappedCase{"NonNumericObjectId", {"REQUEST_OBJECT_ID|1|1|12a"}, Session(5), false,
-                    ErrorLines(13, "Type mismatch", "ConnectToZEMServer")},
-        TrappedCase{"AbsentObjectId", {}, Session(5), false,
-                    ErrorLines(13, "Type mismatch", "ConnectToZEMServer")},
-        TrappedCase{"ObjectIdOverflow", {"REQUEST_OBJECT_ID|1|1|2147483648"}, Session(5), false,
-                    ErrorLines(6, "Overflow", "ConnectToZEMServer")},
-        TrappedCase{"ProcedureFails", {"REQUEST_OBJECT_ID|1|1|12"}, Failure({kRaised, kDeadlock}),
-                    true, ErrorLines(-2147217900, "Ticket text rejected", "ConnectToZEMServer")},
-        TrappedCase{"NullHandle", {"REQUEST_OBJECT_ID|1|1|12"},
-                    Outputs({{"out1", db::DbNull{}}, {"out2", int64_t{0}}}), true,
-                    ErrorLines(94, "Invalid use of Null", "ConnectToZEMServer")},
-        TrappedCase{"NullConnectError", {"REQUEST_OBJECT_ID|1|1|12"},
-                    Outputs({{"out1", int64_t{5}}, {"out2", db::DbNull{}}}), true,
-                    ErrorLines(94, "Invalid use of Null", "ConnectToZEMServer")}),
+    ::testing::Values(TrappedCase{"NonNumericObjectId",
+                                  {"REQUEST_OBJECT_ID|1|1|12a"},
+                                  Session(5),
+                                  false,
+                                  ErrorLines(13, "Type mismatch", "ConnectToZEMServer")},
+                      TrappedCase{"AbsentObjectId",
+                                  {},
+                                  Session(5),
+                                  false,
+                                  ErrorLines(13, "Type mismatch", "ConnectToZEMServer")},
+                      TrappedCase{"ObjectIdOverflow",
+                                  {"REQUEST_OBJECT_ID|1|1|2147483648"},
+                                  Session(5),
+                                  false,
+                                  ErrorLines(6, "Overflow", "ConnectToZEMServer")},
+                      TrappedCase{
+                          "ProcedureFails",
+                          {"REQUEST_OBJECT_ID|1|1|12"},
+                          Failure({kRaised, kDeadlock}),
+                          true,
+                          ErrorLines(-2147217900, "Ticket text rejected", "ConnectToZEMServer")},
+                      TrappedCase{"NullHandle",
+                                  {"REQUEST_OBJECT_ID|1|1|12"},
+                                  Outputs({{"out1", db::DbNull{}}, {"out2", int64_t{0}}}),
+                                  true,
+                                  ErrorLines(94, "Invalid use of Null", "ConnectToZEMServer")},
+                      TrappedCase{"NullConnectError",
+                                  {"REQUEST_OBJECT_ID|1|1|12"},
+                                  Outputs({{"out1", int64_t{5}}, {"out2", db::DbNull{}}}),
+                                  true,
+                                  ErrorLines(94, "Invalid use of Null", "ConnectToZEMServer")}),
     [](const ::testing::TestParamInfo<TrappedCase>& info) { return std::string(info.param.name); });
 
 TEST(DisConnectFromZEMServerTest, GivesTheHandleBackWithThreeInputs) {

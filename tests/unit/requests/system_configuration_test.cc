@@ -16,13 +16,16 @@ using ::testing::IsEmpty;
 
 const char* const kCalled = "RequestProblemSystemConfiguration() called.";
 const std::vector<std::string> kFound = {
-    "REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|_GetSystemConfiguration completed without error."};
+    "REQUEST_RETURN_CODE|1|1|0",
+    "REQUEST_ERROR_MSG|1|1|_GetSystemConfiguration completed without error."};
 
 struct ConfigurationRun : TestRun {
-  explicit ConfigurationRun(std::vector<std::string> group_line = {"REQUEST_CONFIG_GROUPNAME|1|1| Mail Out "},
-                            const std::string& object_id = "12") {
+  explicit ConfigurationRun(
+      std::vector<std::string> group_line = {"REQUEST_CONFIG_GROUPNAME|1|1| Mail Out "},
+      const std::string& object_id = "12") {
     Connect();
-    Request(Concat({"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|" + object_id}, group_line));
+    Request(
+        Concat({"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|" + object_id}, group_line));
     state.ObjectCid = "PRB";
     state.ObjectId = object_id;
   }
@@ -68,8 +71,8 @@ TEST(RequestProblemSystemConfigurationTest, WritesDuplicateNamesAsTheyCome) {
 
   RequestProblemSystemConfiguration(run.state);
 
-  EXPECT_THAT(run.Output(), ElementsAreArray(Concat(kFound, {"REQUEST_RETURN_CODE|1|1|5", "A|1|1|1",
-                                                             "A|1|1|2"})));
+  EXPECT_THAT(run.Output(), ElementsAreArray(Concat(
+                                kFound, {"REQUEST_RETURN_CODE|1|1|5", "A|1|1|1", "A|1|1|2"})));
 }
 
 TEST(RequestProblemSystemConfigurationTest, AnEmptyGroupNamesTheGroupInTheMessage) {
@@ -79,7 +82,8 @@ TEST(RequestProblemSystemConfigurationTest, AnEmptyGroupNamesTheGroupInTheMessag
     std::string message;
   };
   for (const Case& c :
-       {Case{{"REQUEST_CONFIG_GROUPNAME|1|1|  No Such Group "}, "No Such Group",
+       {Case{{"REQUEST_CONFIG_GROUPNAME|1|1|  No Such Group "},
+             "No Such Group",
              "_GetSystemConfiguration did NOT return any values for GroupName = No Such Group."},
         Case{{}, "", "_GetSystemConfiguration did NOT return any values for GroupName = ."}}) {
     ConfigurationRun run(c.group_line);
@@ -88,8 +92,10 @@ TEST(RequestProblemSystemConfigurationTest, AnEmptyGroupNamesTheGroupInTheMessag
     RequestProblemSystemConfiguration(run.state);
 
     ASSERT_EQ(run.database.calls.size(), 1u);
-    EXPECT_EQ(ParameterText(run.database.calls[0].parameters[2]), "in3 adVarChar input 255 '" + c.passed + "'");
-    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|-30000", Line("REQUEST_ERROR_MSG", c.message)));
+    EXPECT_EQ(ParameterText(run.database.calls[0].parameters[2]),
+              "in3 adVarChar input 255 '" + c.passed + "'");
+    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|-30000",
+                                          Line("REQUEST_ERROR_MSG", c.message)));
     EXPECT_THAT(run.LogMessages(), ElementsAre(kCalled));
   }
 }
@@ -129,31 +135,63 @@ const auto kThreeRowsSecondValueNull = Entries(
 INSTANTIATE_TEST_SUITE_P(
     Errors, SystemConfigurationErrorTest,
     ::testing::Values(
-        ErrorCase{"NullValueInSecondOfThreeRows", "12", kThreeRowsSecondValueNull, {}, 1,
-                  Concat(Concat(kFound, {"A|1|1|1"}),
-                         ErrorLines(94, "Invalid use of Null", "RequestProblemSystemConfiguration")),
-                  {}},
-        ErrorCase{"NullValueWithRecordsInTheCollection", "12", kThreeRowsSecondValueNull, {kDeadlock}, 1,
-                  Concat(kFound, {"A|1|1|1"}), {kDeadlockLog}},
-        ErrorCase{"NullNameInFirstRow", "12",
-                  Entries({Entry(db::DbNull{}, Text("1")), Entry(Text("B"), Text("2"))}), {}, 1,
-                  Concat(kFound, ErrorLines(94, "Invalid use of Null", "RequestProblemSystemConfiguration")),
-                  {}},
-        ErrorCase{"RowsOfThreeColumns", "12",
-                  ResultSets({Rows({"Id", "GroupName", "Name"}, {{int64_t{1}, Text("G"), Text("A")}})}), {}, 1,
-                  Concat(kFound, ErrorLines(-2146825023,
-                                            "Item cannot be found in the collection corresponding to the "
-                                            "requested name or ordinal.",
+        ErrorCase{
+            "NullValueInSecondOfThreeRows",
+            "12",
+            kThreeRowsSecondValueNull,
+            {},
+            1,
+            Concat(Concat(kFound, {"A|1|1|1"}),
+                   ErrorLines(94, "Invalid use of Null", "RequestProblemSystemConfiguration")),
+            {}},
+        ErrorCase{"NullValueWithRecordsInTheCollection",
+                  "12",
+                  kThreeRowsSecondValueNull,
+                  {kDeadlock},
+                  1,
+                  Concat(kFound, {"A|1|1|1"}),
+                  {kDeadlockLog}},
+        ErrorCase{"NullNameInFirstRow",
+                  "12",
+                  Entries({Entry(db::DbNull{}, Text("1")), Entry(Text("B"), Text("2"))}),
+                  {},
+                  1,
+                  Concat(kFound, ErrorLines(94, "Invalid use of Null",
                                             "RequestProblemSystemConfiguration")),
                   {}},
-        ErrorCase{"NoRecordSet", "12", Outputs({}), {}, 1,
+        ErrorCase{
+            "RowsOfThreeColumns",
+            "12",
+            ResultSets({Rows({"Id", "GroupName", "Name"}, {{int64_t{1}, Text("G"), Text("A")}})}),
+            {},
+            1,
+            Concat(kFound, ErrorLines(-2146825023,
+                                      "Item cannot be found in the collection corresponding to the "
+                                      "requested name or ordinal.",
+                                      "RequestProblemSystemConfiguration")),
+            {}},
+        ErrorCase{"NoRecordSet",
+                  "12",
+                  Outputs({}),
+                  {},
+                  1,
                   ErrorLines(-2146824584, "Operation is not allowed when the object is closed.",
                              "RequestProblemSystemConfiguration"),
                   {}},
-        ErrorCase{"ObjectIdNotANumber", "abc", Entries({}), {}, 0,
-                  ErrorLines(13, "Type mismatch", "RequestProblemSystemConfiguration"), {}},
+        ErrorCase{"ObjectIdNotANumber",
+                  "abc",
+                  Entries({}),
+                  {},
+                  0,
+                  ErrorLines(13, "Type mismatch", "RequestProblemSystemConfiguration"),
+                  {}},
         ErrorCase{"OneDatabaseError", "12", Failure({kRaised}), {}, 1, {}, {kRaisedLog}},
-        ErrorCase{"TwoDatabaseErrors", "12", Failure({kRaised, kDeadlock}), {}, 1, {},
+        ErrorCase{"TwoDatabaseErrors",
+                  "12",
+                  Failure({kRaised, kDeadlock}),
+                  {},
+                  1,
+                  {},
                   {kRaisedLog, kDeadlockLog}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 

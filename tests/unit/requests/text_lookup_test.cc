@@ -27,21 +27,29 @@ struct TextLookup {
 
 void PrintTo(const TextLookup& l, std::ostream* os) { *os << l.routine; }
 
-const TextLookup kCustomerId{"RequestProblemCustomerID", RequestProblemCustomerID, "_GetCustomerID",
+const TextLookup kCustomerId{"RequestProblemCustomerID",
+                             RequestProblemCustomerID,
+                             "_GetCustomerID",
                              "ZEM_CUSTOMER_ID",
                              {"in1 adVarChar input 4 'PRB'", "in2 adInteger input 4 12",
                               "out1 adVarChar output 255 (none)"}};
-const TextLookup kObjectPath{"RequestProblemObjectPath", RequestProblemObjectPath, "_GetObjectPath",
+const TextLookup kObjectPath{"RequestProblemObjectPath",
+                             RequestProblemObjectPath,
+                             "_GetObjectPath",
                              "OBJECT_PATH",
                              {"in1 adVarChar input 4 'PRB'", "in2 adInteger input 4 12",
                               "out1 adVarChar output 255 (none)"}};
 // The SCIM value is answered under the object path's NAME.
-const TextLookup kScim{"RequestProblemZEMSCIM", RequestProblemZEMSCIM, "_GetZEMSCIM", "OBJECT_PATH",
+const TextLookup kScim{"RequestProblemZEMSCIM",
+                       RequestProblemZEMSCIM,
+                       "_GetZEMSCIM",
+                       "OBJECT_PATH",
                        {"in1 adVarChar input 4 'PRB'", "in2 adInteger input 4 12",
                         "in3 adVarChar input 50 'Owner'", "out1 adVarChar output 50 (none)"}};
 
 std::vector<std::string> LookupRequest(const std::string& object_id = "12") {
-  return {"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|" + object_id, "REQUEST_SCIM_ITEM|1|1|Owner"};
+  return {"REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|" + object_id,
+          "REQUEST_SCIM_ITEM|1|1|Owner"};
 }
 
 struct LookupRun : TestRun {
@@ -78,7 +86,8 @@ TEST_P(TextLookupTest, AnswersTheValueUnchanged) {
     EXPECT_THAT(ParameterTexts(run.database.calls[0].parameters), ElementsAreArray(l.parameters));
     EXPECT_THAT(run.Output(),
                 ElementsAre("REQUEST_RETURN_CODE|1|1|0",
-                            Line("REQUEST_ERROR_MSG", std::string(l.procedure) + " completed without error."),
+                            Line("REQUEST_ERROR_MSG",
+                                 std::string(l.procedure) + " completed without error."),
                             Line(l.answer_name, value)));
     EXPECT_THAT(run.LogMessages(), ElementsAre(std::string(l.routine) + "() called."));
   }
@@ -92,8 +101,9 @@ TEST_P(TextLookupTest, AnEmptyValueIsMinusThirtyThousand) {
 
     l.run(run.state);
 
-    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|-30000",
-                                          Line("REQUEST_ERROR_MSG", std::string(l.procedure) + " failed.")));
+    EXPECT_THAT(run.Output(),
+                ElementsAre("REQUEST_RETURN_CODE|1|1|-30000",
+                            Line("REQUEST_ERROR_MSG", std::string(l.procedure) + " failed.")));
     EXPECT_THAT(run.LogMessages(), ElementsAre(std::string(l.routine) + "() called."));
   }
 }
@@ -128,7 +138,8 @@ TEST_P(TextLookupErrorTest, ReportsThroughTheAdoErrorReport) {
   } else {
     EXPECT_THAT(run.Output(), IsEmpty());
   }
-  EXPECT_THAT(run.LogMessages(), ElementsAreArray(Concat({std::string(l.routine) + "() called."}, c.logged)));
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAreArray(Concat({std::string(l.routine) + "() called."}, c.logged)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,21 +148,53 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(kCustomerId, kObjectPath, kScim),
         ::testing::Values(
             // NULL is not the empty answer.
-            ErrorCase{"NullValue", "12", true, TextAnswer(db::DbNull{}), 1, 94, "Invalid use of Null", {}},
-            ErrorCase{"ObjectIdNotANumber", "1x", true, TextAnswer(std::string("v")), 0, 13,
-                      "Type mismatch", {}},
-            ErrorCase{"ObjectIdOverflow", "99999999999", true, TextAnswer(std::string("v")), 0, 6,
-                      "Overflow", {}},
-            ErrorCase{"ConnectionNotOpen", "12", false, TextAnswer(std::string("v")), 0, -2146824584,
-                      "Operation is not allowed when the object is closed.", {}},
+            ErrorCase{"NullValue",
+                      "12",
+                      true,
+                      TextAnswer(db::DbNull{}),
+                      1,
+                      94,
+                      "Invalid use of Null",
+                      {}},
+            ErrorCase{"ObjectIdNotANumber",
+                      "1x",
+                      true,
+                      TextAnswer(std::string("v")),
+                      0,
+                      13,
+                      "Type mismatch",
+                      {}},
+            ErrorCase{"ObjectIdOverflow",
+                      "99999999999",
+                      true,
+                      TextAnswer(std::string("v")),
+                      0,
+                      6,
+                      "Overflow",
+                      {}},
+            ErrorCase{"ConnectionNotOpen",
+                      "12",
+                      false,
+                      TextAnswer(std::string("v")),
+                      0,
+                      -2146824584,
+                      "Operation is not allowed when the object is closed.",
+                      {}},
             ErrorCase{"OneDatabaseError", "12", true, Failure({kRaised}), 1, 0, "", {kRaisedLog}},
-            ErrorCase{"TwoDatabaseErrors", "12", true, Failure({kDeadlock, kRaised}), 1, 0, "",
+            ErrorCase{"TwoDatabaseErrors",
+                      "12",
+                      true,
+                      Failure({kDeadlock, kRaised}),
+                      1,
+                      0,
+                      "",
                       {kDeadlockLog, kRaisedLog}})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).routine) + std::get<1>(info.param).name;
     });
 
-INSTANTIATE_TEST_SUITE_P(Lookups, TextLookupTest, ::testing::Values(kCustomerId, kObjectPath, kScim),
+INSTANTIATE_TEST_SUITE_P(Lookups, TextLookupTest,
+                         ::testing::Values(kCustomerId, kObjectPath, kScim),
                          [](const auto& info) { return std::string(info.param.routine); });
 
 TEST(RequestProblemCustomerIDTest, SetsObjectCidAndIdFromTheRequest) {
@@ -164,9 +207,10 @@ TEST(RequestProblemCustomerIDTest, SetsObjectCidAndIdFromTheRequest) {
 
   EXPECT_EQ(run.state.ObjectCid, "PRB");
   EXPECT_EQ(run.state.ObjectId, "12");
-  EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|0",
-                                        "REQUEST_ERROR_MSG|1|1|_GetCustomerID completed without error.",
-                                        "ZEM_CUSTOMER_ID|1|1|C-1"));
+  EXPECT_THAT(run.Output(),
+              ElementsAre("REQUEST_RETURN_CODE|1|1|0",
+                          "REQUEST_ERROR_MSG|1|1|_GetCustomerID completed without error.",
+                          "ZEM_CUSTOMER_ID|1|1|C-1"));
 }
 
 // The output is read only after stepping past the record set that comes
@@ -177,9 +221,9 @@ TEST(RequestProblemCustomerIDTest, FailsWhenNoRecordSetPrecedesTheOutput) {
 
   RequestProblemCustomerID(run.state);
 
-  EXPECT_THAT(run.Output(), ElementsAreArray(ErrorLines(-2146824584,
-                                                        "Operation is not allowed when the object is closed.",
-                                                        "RequestProblemCustomerID")));
+  EXPECT_THAT(run.Output(), ElementsAreArray(ErrorLines(
+                                -2146824584, "Operation is not allowed when the object is closed.",
+                                "RequestProblemCustomerID")));
 }
 
 TEST(RequestProblemZEMSCIMTest, PassesTheItemAsLookedUpAndAnAbsentOneAsEmptyText) {
@@ -198,10 +242,12 @@ TEST(RequestProblemZEMSCIMTest, PassesTheItemAsLookedUpAndAnAbsentOneAsEmptyText
     RequestProblemZEMSCIM(run.state);
 
     ASSERT_EQ(run.database.calls.size(), 1u);
-    EXPECT_EQ(ParameterText(run.database.calls[0].parameters[2]), "in3 adVarChar input 50 '" + c.passed + "'");
-    EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|0",
-                                          "REQUEST_ERROR_MSG|1|1|_GetZEMSCIM completed without error.",
-                                          "OBJECT_PATH|1|1|v"));
+    EXPECT_EQ(ParameterText(run.database.calls[0].parameters[2]),
+              "in3 adVarChar input 50 '" + c.passed + "'");
+    EXPECT_THAT(run.Output(),
+                ElementsAre("REQUEST_RETURN_CODE|1|1|0",
+                            "REQUEST_ERROR_MSG|1|1|_GetZEMSCIM completed without error.",
+                            "OBJECT_PATH|1|1|v"));
   }
 }
 

@@ -38,7 +38,9 @@ std::vector<std::string> ConnectLog(int64_t handle, int64_t connect_error = 0) {
           "ZEM Connect Error := " + std::to_string(connect_error)};
 }
 
-ScriptedDatabase::Answer Status(db::DbValue status) { return Outputs({{"out1", std::move(status)}}); }
+ScriptedDatabase::Answer Status(db::DbValue status) {
+  return Outputs({{"out1", std::move(status)}});
+}
 
 std::vector<std::string> Changed(const ChangeHandler& h, const std::string& problem_id = "P-1001") {
   return {"REQUEST_RETURN_CODE|1|1|0", Line("REQUEST_ERROR_MSG", h.success_message),
@@ -49,12 +51,18 @@ std::vector<std::string> Changed(const ChangeHandler& h, const std::string& prob
 // parameters); close passes the solution after them (fifteen).
 TEST(RequestProblemChangeTest, PassesTheTicketInputsAndCloseTheSolutionLast) {
   const std::vector<std::string> ticket_inputs = {
-      "in1 adVarChar input 4 'PRB'",         "in2 adInteger input 4 12",
-      "in3 adInteger input 4 5",             "in4 adVarChar input 20 'P-1001'",
-      "in5 adVarChar input 100 'jdoe'",      "in6 adVarChar input 100 'SAP'",
-      "in7 adVarChar input 100 'Printing'",  "in8 adVarChar input 100 'Toner'",
-      "in9 adVarChar input 100 'Spool'",     "in10 adInteger input 4 3",
-      "in11 adVarChar input 100 'HW01'",     "in12 adVarWChar input 255 '" + kDescription + "'",
+      "in1 adVarChar input 4 'PRB'",
+      "in2 adInteger input 4 12",
+      "in3 adInteger input 4 5",
+      "in4 adVarChar input 20 'P-1001'",
+      "in5 adVarChar input 100 'jdoe'",
+      "in6 adVarChar input 100 'SAP'",
+      "in7 adVarChar input 100 'Printing'",
+      "in8 adVarChar input 100 'Toner'",
+      "in9 adVarChar input 100 'Spool'",
+      "in10 adInteger input 4 3",
+      "in11 adVarChar input 100 'HW01'",
+      "in12 adVarWChar input 255 '" + kDescription + "'",
       "in13 adVarChar input 100 'Incident'"};
   const std::pair<ChangeHandler, std::vector<std::string>> cases[] = {
       {kUpdate, {"out1 adInteger output 4 (none)"}},
@@ -104,8 +112,7 @@ void PrintTo(const HandleCase& c, std::ostream* os) {
   *os << "handle " << c.handle << ", connect error " << c.connect_error;
 }
 
-class ChangeHandleTest
-    : public ::testing::TestWithParam<std::tuple<ChangeHandler, HandleCase>> {};
+class ChangeHandleTest : public ::testing::TestWithParam<std::tuple<ChangeHandler, HandleCase>> {};
 
 // Both go on from a handle of 1 (a live session); below it they add nothing
 // to what the log-in answered. ApiHandle keeps the handle for the run's end.
@@ -121,7 +128,8 @@ TEST_P(ChangeHandleTest, GoesOnFromHandleOne) {
   const auto calls = run.database.CallsOf(h.procedure);
   if (c.changes) {
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(ParameterText(calls[0].parameters[2]), "in3 adInteger input 4 " + std::to_string(c.handle));
+    EXPECT_EQ(ParameterText(calls[0].parameters[2]),
+              "in3 adInteger input 4 " + std::to_string(c.handle));
     EXPECT_THAT(run.Output(), ElementsAreArray(Concat(c.login_answer, Changed(h))));
   } else {
     EXPECT_THAT(calls, IsEmpty());
@@ -135,11 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(kUpdate, kClose),
         ::testing::Values(
-            HandleCase{-1, 32, false,
+            HandleCase{-1,
+                       32,
+                       false,
                        {"REQUEST_RETURN_CODE|1|1|600",
                         "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM "
                         "Server may not be available."}},
-            HandleCase{-1, 7, false,
+            HandleCase{-1,
+                       7,
+                       false,
                        {"REQUEST_RETURN_CODE|1|1|600",
                         "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
             HandleCase{-2, 0, false, {}}, HandleCase{0, 0, false, {}}, HandleCase{1, 0, true, {}},
@@ -156,9 +168,9 @@ struct StatusCase {
   const char* name;
   TicketChanges changes;
   ScriptedDatabase::Answer answer;
-  bool changed;                  // expect the success lines, with `problem_id`
+  bool changed;  // expect the success lines, with `problem_id`
   std::string problem_id;
-  std::string failure_code;      // otherwise the failure lines with this code
+  std::string failure_code;  // otherwise the failure lines with this code
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
@@ -186,15 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, ChangeStatusTest,
     ::testing::Combine(
         ::testing::Values(kUpdate, kClose),
-        ::testing::Values(
-            StatusCase{"Zero", {}, Status(int64_t{0}), true, "P-1001", ""},
-            // The request's identifier is echoed, even an empty one.
-            StatusCase{"ZeroWithoutProblemId", {{"REQUEST_PROBLEM_ID", std::nullopt}},
-                       Status(int64_t{0}), true, "", ""},
-            // An output the procedure left unset reads as 0.
-            StatusCase{"Unset", {}, Outputs({}), true, "P-1001", ""},
-            StatusCase{"MinusThree", {}, Status(int64_t{-3}), false, "", "-3"},
-            StatusCase{"Twelve", {}, Status(int64_t{12}), false, "", "12"})),
+        ::testing::Values(StatusCase{"Zero", {}, Status(int64_t{0}), true, "P-1001", ""},
+                          // The request's identifier is echoed, even an empty one.
+                          StatusCase{"ZeroWithoutProblemId",
+                                     {{"REQUEST_PROBLEM_ID", std::nullopt}},
+                                     Status(int64_t{0}),
+                                     true,
+                                     "",
+                                     ""},
+                          // An output the procedure left unset reads as 0.
+                          StatusCase{"Unset", {}, Outputs({}), true, "P-1001", ""},
+                          StatusCase{"MinusThree", {}, Status(int64_t{-3}), false, "", "-3"},
+                          StatusCase{"Twelve", {}, Status(int64_t{12}), false, "", "12"})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).routine) + std::get<1>(info.param).name;
     });
@@ -210,7 +225,8 @@ struct TrapCase {
 
 void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.name; }
 
-class ChangeTrappedErrorTest : public ::testing::TestWithParam<std::tuple<ChangeHandler, TrapCase>> {};
+class ChangeTrappedErrorTest
+    : public ::testing::TestWithParam<std::tuple<ChangeHandler, TrapCase>> {};
 
 // Every trapped error, provider errors included, is answered in the response
 // under the handler's name; the error collection is never logged.
@@ -232,19 +248,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(kUpdate, kClose),
         ::testing::Values(
-            TrapCase{"SeverityNotANumber", {{"REQUEST_SEVERITY", "high"}}, Status(int64_t{0}), false,
-                     13, "Type mismatch"},
-            TrapCase{"SeverityEmpty", {{"REQUEST_SEVERITY", ""}}, Status(int64_t{0}), false, 13,
+            TrapCase{"SeverityNotANumber",
+                     {{"REQUEST_SEVERITY", "high"}},
+                     Status(int64_t{0}),
+                     false,
+                     13,
                      "Type mismatch"},
-            TrapCase{"SeverityAbsent", {{"REQUEST_SEVERITY", std::nullopt}}, Status(int64_t{0}), false,
-                     13, "Type mismatch"},
-            TrapCase{"SeverityOverThirtyTwoBits", {{"REQUEST_SEVERITY", "2147483648"}},
-                     Status(int64_t{0}), false, 6, "Overflow"},
+            TrapCase{"SeverityEmpty",
+                     {{"REQUEST_SEVERITY", ""}},
+                     Status(int64_t{0}),
+                     false,
+                     13,
+                     "Type mismatch"},
+            TrapCase{"SeverityAbsent",
+                     {{"REQUEST_SEVERITY", std::nullopt}},
+                     Status(int64_t{0}),
+                     false,
+                     13,
+                     "Type mismatch"},
+            TrapCase{"SeverityOverThirtyTwoBits",
+                     {{"REQUEST_SEVERITY", "2147483648"}},
+                     Status(int64_t{0}),
+                     false,
+                     6,
+                     "Overflow"},
             TrapCase{"NullStatus", {}, Status(db::DbNull{}), true, 94, "Invalid use of Null"},
-            TrapCase{"OneDatabaseError", {}, Failure({kRaised}), true, -2147217900,
+            TrapCase{"OneDatabaseError",
+                     {},
+                     Failure({kRaised}),
+                     true,
+                     -2147217900,
                      "Ticket text rejected"},
             // The response carries the first record; none is logged.
-            TrapCase{"TwoDatabaseErrors", {}, Failure({kDeadlock, kRaised}), true, -2147467259,
+            TrapCase{"TwoDatabaseErrors",
+                     {},
+                     Failure({kDeadlock, kRaised}),
+                     true,
+                     -2147467259,
                      "Transaction was deadlocked"})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).routine) + std::get<1>(info.param).name;
@@ -264,7 +304,8 @@ TEST_P(ChangeSeverityTest, PassesSeveritiesBeyondSixteenBits) {
 
     const auto calls = run.database.CallsOf(h.procedure);
     ASSERT_EQ(calls.size(), 1u) << severity;
-    EXPECT_EQ(ParameterText(calls[0].parameters[9]), std::string("in10 adInteger input 4 ") + severity);
+    EXPECT_EQ(ParameterText(calls[0].parameters[9]),
+              std::string("in10 adInteger input 4 ") + severity);
     EXPECT_THAT(run.Output(), ElementsAreArray(Changed(h)));
   }
 }
@@ -280,7 +321,8 @@ TEST_P(ChangeSeverityTest, ANonNumericObjectIdIsAnsweredByTheLogInAlone) {
     h.run(run.state);
 
     EXPECT_THAT(run.database.calls, IsEmpty()) << object_id;
-    EXPECT_THAT(run.Output(), ElementsAreArray(ErrorLines(13, "Type mismatch", "ConnectToZEMServer")));
+    EXPECT_THAT(run.Output(),
+                ElementsAreArray(ErrorLines(13, "Type mismatch", "ConnectToZEMServer")));
     EXPECT_THAT(run.LogMessages(), ElementsAre("ConnectToZEMServer() called."));
     EXPECT_EQ(run.state.ApiHandle, -1);
   }

@@ -30,8 +30,9 @@ ScriptedDatabase::Answer Created(db::DbValue id, db::DbValue date, db::DbValue s
 TEST(RequestProblemAddTest, CreatesTheTicketWithFifteenParameters) {
   TicketRun run;
   run.database.AddAnswer("_ZEMConnect", Session(5));
-  run.database.AddAnswer("_ZEMCreateRequest",
-                         Created(std::string("P-1001"), std::string("3/14/2002 2:05:09 PM"), int64_t{0}));
+  run.database.AddAnswer(
+      "_ZEMCreateRequest",
+      Created(std::string("P-1001"), std::string("3/14/2002 2:05:09 PM"), int64_t{0}));
 
   RequestProblemAdd(run.state);
 
@@ -57,7 +58,8 @@ TEST(RequestProblemAddTest, CreatesTheTicketWithFifteenParameters) {
 }
 
 TEST(RequestProblemAddTest, PassesAbsentTextFieldsAsEmptyText) {
-  TicketRun run(TicketChanges{{"REQUEST_ITEM", std::nullopt}, {"REQUEST_DESCRIPTION", std::nullopt}});
+  TicketRun run(
+      TicketChanges{{"REQUEST_ITEM", std::nullopt}, {"REQUEST_DESCRIPTION", std::nullopt}});
   run.database.AddAnswer("_ZEMConnect", Session(5));
 
   RequestProblemAdd(run.state);
@@ -84,7 +86,8 @@ TEST(RequestProblemAddTest, ConvertsTheSeverityToSixteenBits) {
 
     const auto calls = run.database.CallsOf("_ZEMCreateRequest");
     ASSERT_EQ(calls.size(), 1u) << c.text;
-    EXPECT_EQ(ParameterText(calls[0].parameters[8]), "in9 adInteger input 4 " + std::to_string(c.passed))
+    EXPECT_EQ(ParameterText(calls[0].parameters[8]),
+              "in9 adInteger input 4 " + std::to_string(c.passed))
         << c.text;
   }
 }
@@ -122,13 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                    Created(std::string(" P-3 "), std::string(), int64_t{-4}),
                    {"REQUEST_RETURN_CODE|1|1|-4", "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.",
                     "REQUEST_PROBLEM_ID|1|1| P-3 ", "REQUEST_DATE_CREATED|1|1|"}},
-        AnswerCase{"NoIdentifierCodeZero", Created(std::string(), std::string("x"), int64_t{0}),
-                   {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
-        AnswerCase{"NoIdentifierCodeFiftyFive", Created(std::string(), std::string(), int64_t{55}),
-                   {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
+        AnswerCase{
+            "NoIdentifierCodeZero",
+            Created(std::string(), std::string("x"), int64_t{0}),
+            {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
+        AnswerCase{
+            "NoIdentifierCodeFiftyFive",
+            Created(std::string(), std::string(), int64_t{55}),
+            {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
         // A procedure that sets no output at all: empty texts, code 0.
-        AnswerCase{"NoOutputsSet", Outputs({}),
-                   {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
+        AnswerCase{
+            "NoOutputsSet",
+            Outputs({}),
+            {"REQUEST_RETURN_CODE|1|1|100", "REQUEST_ERROR_MSG|1|1|RequestProblemAdd failed."}},
         // All three outputs are read before the identifier is tested.
         AnswerCase{"NullIdentifier", Created(db::DbNull{}, std::string("d"), int64_t{0}),
                    ErrorLines(94, "Invalid use of Null", "RequestProblemAdd")},
@@ -157,7 +166,8 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
   const HandleCase& c = GetParam();
   TicketRun run;
   run.database.AddAnswer("_ZEMConnect", Session(c.handle, c.connect_error));
-  run.database.AddAnswer("_ZEMCreateRequest", Created(std::string("P-9"), std::string("d"), int64_t{0}));
+  run.database.AddAnswer("_ZEMCreateRequest",
+                         Created(std::string("P-9"), std::string("d"), int64_t{0}));
 
   RequestProblemAdd(run.state);
 
@@ -168,13 +178,15 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
   const auto calls = run.database.CallsOf("_ZEMCreateRequest");
   if (c.creates) {
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(ParameterText(calls[0].parameters[2]), "in3 adInteger input 4 " + std::to_string(c.handle));
+    EXPECT_EQ(ParameterText(calls[0].parameters[2]),
+              "in3 adInteger input 4 " + std::to_string(c.handle));
     EXPECT_THAT(run.LogMessages(), ElementsAreArray(CreateLog(connect_log)));
   } else {
     EXPECT_THAT(calls, IsEmpty());
-    EXPECT_THAT(run.LogMessages(),
-                ElementsAreArray(Concat(Concat({"RequestProblemAdd() called."}, connect_log),
-                                        {"RequestProblemAdd() could NOT get a valid ZEM API Handle."})));
+    EXPECT_THAT(
+        run.LogMessages(),
+        ElementsAreArray(Concat(Concat({"RequestProblemAdd() called."}, connect_log),
+                                {"RequestProblemAdd() could NOT get a valid ZEM API Handle."})));
   }
 }
 
@@ -197,10 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Concat({"REQUEST_RETURN_CODE|1|1|600",
                            "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."},
                           kNoHandle)},
-        HandleCase{-2, 0, false, kNoHandle},
-        HandleCase{0, 0, true, kCreatedP9},
-        HandleCase{1, 0, true, kCreatedP9},
-        HandleCase{2, 0, true, kCreatedP9}));
+        HandleCase{-2, 0, false, kNoHandle}, HandleCase{0, 0, true, kCreatedP9},
+        HandleCase{1, 0, true, kCreatedP9}, HandleCase{2, 0, true, kCreatedP9}));
 
 TEST(RequestProblemAddTest, AFailedLogInIsAnsweredBeforeTheMissingHandle) {
   TicketRun run;
@@ -209,9 +219,10 @@ TEST(RequestProblemAddTest, AFailedLogInIsAnsweredBeforeTheMissingHandle) {
   RequestProblemAdd(run.state);
 
   EXPECT_THAT(run.database.CallsOf("_ZEMCreateRequest"), IsEmpty());
-  EXPECT_THAT(run.Output(),
-              ElementsAreArray(Concat(ErrorLines(-2147217900, "Ticket text rejected", "ConnectToZEMServer"),
-                                      kNoHandle)));
+  EXPECT_THAT(
+      run.Output(),
+      ElementsAreArray(Concat(ErrorLines(-2147217900, "Ticket text rejected", "ConnectToZEMServer"),
+                              kNoHandle)));
   EXPECT_THAT(run.LogMessages(),
               ElementsAre("RequestProblemAdd() called.", "ConnectToZEMServer() called.",
                           "RequestProblemAdd() could NOT get a valid ZEM API Handle."));
@@ -243,30 +254,45 @@ TEST_P(CreateConversionTest, StopsBeforeTheProcedure) {
   EXPECT_THAT(run.LogMessages(), ElementsAreArray(c.log));
 }
 
-const std::vector<std::string> kObjectIdLog = {"RequestProblemAdd() called.", "ConnectToZEMServer() called.",
-                                               "RequestProblemAdd() could NOT get a valid ZEM API Handle."};
+const std::vector<std::string> kObjectIdLog = {
+    "RequestProblemAdd() called.", "ConnectToZEMServer() called.",
+    "RequestProblemAdd() could NOT get a valid ZEM API Handle."};
 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, CreateConversionTest,
     ::testing::Values(
-        ConversionCase{"SeverityNotANumber", {{"REQUEST_SEVERITY", "high"}},
-                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"), CreateLog()},
-        ConversionCase{"SeverityEmpty", {{"REQUEST_SEVERITY", ""}},
-                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"), CreateLog()},
-        ConversionCase{"SeverityAbsent", {{"REQUEST_SEVERITY", std::nullopt}},
-                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"), CreateLog()},
-        ConversionCase{"SeverityOverSixteenBits", {{"REQUEST_SEVERITY", "40000"}},
-                       ErrorLines(6, "Overflow", "RequestProblemAdd"), CreateLog()},
-        ConversionCase{"SeverityUnderSixteenBits", {{"REQUEST_SEVERITY", "-32769"}},
-                       ErrorLines(6, "Overflow", "RequestProblemAdd"), CreateLog()},
+        ConversionCase{"SeverityNotANumber",
+                       {{"REQUEST_SEVERITY", "high"}},
+                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"),
+                       CreateLog()},
+        ConversionCase{"SeverityEmpty",
+                       {{"REQUEST_SEVERITY", ""}},
+                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"),
+                       CreateLog()},
+        ConversionCase{"SeverityAbsent",
+                       {{"REQUEST_SEVERITY", std::nullopt}},
+                       ErrorLines(13, "Type mismatch", "RequestProblemAdd"),
+                       CreateLog()},
+        ConversionCase{"SeverityOverSixteenBits",
+                       {{"REQUEST_SEVERITY", "40000"}},
+                       ErrorLines(6, "Overflow", "RequestProblemAdd"),
+                       CreateLog()},
+        ConversionCase{"SeverityUnderSixteenBits",
+                       {{"REQUEST_SEVERITY", "-32769"}},
+                       ErrorLines(6, "Overflow", "RequestProblemAdd"),
+                       CreateLog()},
         // The log-in converts the object id first: its failure means no handle.
-        ConversionCase{"ObjectIdNotANumber", {{"REQUEST_OBJECT_ID", "12x"}},
+        ConversionCase{"ObjectIdNotANumber",
+                       {{"REQUEST_OBJECT_ID", "12x"}},
                        Concat(ErrorLines(13, "Type mismatch", "ConnectToZEMServer"), kNoHandle),
                        kObjectIdLog},
-        ConversionCase{"ObjectIdEmpty", {{"REQUEST_OBJECT_ID", ""}},
+        ConversionCase{"ObjectIdEmpty",
+                       {{"REQUEST_OBJECT_ID", ""}},
                        Concat(ErrorLines(13, "Type mismatch", "ConnectToZEMServer"), kNoHandle),
                        kObjectIdLog}),
-    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConversionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 struct DatabaseErrorCase {
   const char* name;
@@ -295,8 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
     Records, CreateDatabaseErrorTest,
     ::testing::Values(DatabaseErrorCase{"One", {kRaised}, {kRaisedLog}},
                       DatabaseErrorCase{"Two", {kRaised, kDeadlock}, {kRaisedLog, kDeadlockLog}},
-                      DatabaseErrorCase{"TwoOtherOrder", {kDeadlock, kRaised}, {kDeadlockLog, kRaisedLog}}),
-    [](const ::testing::TestParamInfo<DatabaseErrorCase>& info) { return std::string(info.param.name); });
+                      DatabaseErrorCase{
+                          "TwoOtherOrder", {kDeadlock, kRaised}, {kDeadlockLog, kRaisedLog}}),
+    [](const ::testing::TestParamInfo<DatabaseErrorCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(RequestProblemAddTest, AConversionFailureAfterAnEarlierDatabaseFailureLogsTheOldRecords) {
   TicketRun run(TicketChanges{{"REQUEST_SEVERITY", "high"}});

@@ -17,8 +17,8 @@ using ::testing::IsEmpty;
 
 const std::vector<std::string> kNoTicket = {"REQUEST_RETURN_CODE|1|1|0",
                                             "REQUEST_ERROR_MSG_CODE|1|1|No Ticket(s) found."};
-const std::vector<std::string> kFound = {"REQUEST_RETURN_CODE|1|1|0",
-                                         "REQUEST_ERROR_MSG|1|1|Problem Query completed without error."};
+const std::vector<std::string> kFound = {
+    "REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Query completed without error."};
 
 ScriptedDatabase::Answer Tickets(std::vector<std::string> columns,
                                  std::vector<std::vector<db::DbValue>> rows) {
@@ -99,7 +99,8 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
   const auto calls = run.database.CallsOf("_ZEMProblemList");
   if (c.searches) {
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(ParameterText(calls[0].parameters[2]), "in3 adInteger input 4 " + std::to_string(c.handle));
+    EXPECT_EQ(ParameterText(calls[0].parameters[2]),
+              "in3 adInteger input 4 " + std::to_string(c.handle));
   } else {
     EXPECT_THAT(calls, IsEmpty());
   }
@@ -109,14 +110,20 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Handles, QueryHandleTest,
     ::testing::Values(
-        HandleCase{-1, 32, false,
+        HandleCase{-1,
+                   32,
+                   false,
                    {"REQUEST_RETURN_CODE|1|1|600",
                     "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server "
                     "may not be available."}},
-        HandleCase{-1, 7, false,
+        HandleCase{-1,
+                   7,
+                   false,
                    {"REQUEST_RETURN_CODE|1|1|600",
                     "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-1, 0, false,
+        HandleCase{-1,
+                   0,
+                   false,
                    {"REQUEST_RETURN_CODE|1|1|600",
                     "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
         HandleCase{-2, 32, true, kNoTicket}, HandleCase{0, 0, true, kNoTicket},
@@ -128,32 +135,40 @@ const DateTime kUpdatedMidnight{2002, 3, 15, 0, 0, 0};
 // The twelve lines of one ticket, in the order of the record set below.
 std::vector<std::string> TicketLines(const std::string& description, const std::string& id,
                                      const std::string& severity, const std::string& updated) {
-  return {Line("REQUEST_DESCRIPTION", description), Line("REQUEST_PROBLEM_ID", id),
-          Line("REQUEST_SEVERITY", severity),        Line("REQUEST_USER_ID", "jdoe"),
-          Line("REQUEST_SYSTEM", "SAP"),             Line("REQUEST_COMPONENT", "Printing"),
-          Line("REQUEST_ITEM", "Toner"),             Line("REQUEST_MODULE", "Spool"),
-          Line("REQUEST_PROBLEM_TYPE", "Incident"),  Line("REQUEST_DATE_CREATED", "3/14/2002 2:05:09 PM"),
-          Line("REQUEST_DATE_UPDATED", updated),     Line("REQUEST_PROBLEM_CODE", "HW01")};
+  return {Line("REQUEST_DESCRIPTION", description),
+          Line("REQUEST_PROBLEM_ID", id),
+          Line("REQUEST_SEVERITY", severity),
+          Line("REQUEST_USER_ID", "jdoe"),
+          Line("REQUEST_SYSTEM", "SAP"),
+          Line("REQUEST_COMPONENT", "Printing"),
+          Line("REQUEST_ITEM", "Toner"),
+          Line("REQUEST_MODULE", "Spool"),
+          Line("REQUEST_PROBLEM_TYPE", "Incident"),
+          Line("REQUEST_DATE_CREATED", "3/14/2002 2:05:09 PM"),
+          Line("REQUEST_DATE_UPDATED", updated),
+          Line("REQUEST_PROBLEM_CODE", "HW01")};
 }
 
 TEST(RequestProblemQueryTest, WritesEveryTicketInColumnAndRowOrder) {
   TicketRun run;
   run.database.AddAnswer("_ZEMAutoConnect", Session(5));
   // Column order differs from the order of the name map: the record set's order rules.
-  const std::vector<std::string> columns = {"Description", "ProblemID",  "Severity",    "User",
-                                            "System",      "Component",  "Item",        "Module",
-                                            "ProblemType", "DateEntered", "DateUpdated", "ProblemCode"};
-  auto row = [](db::DbValue description, std::string id, db::DbValue severity, db::DbValue updated) {
-    return std::vector<db::DbValue>{std::move(description), std::move(id), std::move(severity),
-                                    std::string("jdoe"), std::string("SAP"), std::string("Printing"),
-                                    std::string("Toner"), std::string("Spool"), std::string("Incident"),
-                                    kEntered, std::move(updated), std::string("HW01")};
+  const std::vector<std::string> columns = {
+      "Description", "ProblemID", "Severity",    "User",        "System",      "Component",
+      "Item",        "Module",    "ProblemType", "DateEntered", "DateUpdated", "ProblemCode"};
+  auto row = [](db::DbValue description, std::string id, db::DbValue severity,
+                db::DbValue updated) {
+    return std::vector<db::DbValue>{std::move(description),  std::move(id),
+                                    std::move(severity),     std::string("jdoe"),
+                                    std::string("SAP"),      std::string("Printing"),
+                                    std::string("Toner"),    std::string("Spool"),
+                                    std::string("Incident"), kEntered,
+                                    std::move(updated),      std::string("HW01")};
   };
-  run.database.AddAnswer(
-      "_ZEMProblemList",
-      Tickets(columns, {row(kDescription, "P-1", int64_t{3}, kUpdatedMidnight),
-                        row(std::string("  padded  "), "P-2", 2.5, db::DbNull{}),
-                        row(db::DbNull{}, "P-3", int64_t{-7}, kEntered)}));
+  run.database.AddAnswer("_ZEMProblemList",
+                         Tickets(columns, {row(kDescription, "P-1", int64_t{3}, kUpdatedMidnight),
+                                           row(std::string("  padded  "), "P-2", 2.5, db::DbNull{}),
+                                           row(db::DbNull{}, "P-3", int64_t{-7}, kEntered)}));
 
   RequestProblemQuery(run.state);
 
@@ -170,12 +185,11 @@ TEST(RequestProblemQueryTest, MatchesTrimmedColumnNamesExactlyAndSkipsOthers) {
   TicketRun run;
   run.database.AddAnswer("_ZEMAutoConnect", Session(5));
   // No "ProblemID" column: the other recognised fields are still written.
-  run.database.AddAnswer("_ZEMProblemList",
-                         Tickets({"  Severity ", "severity", "Extra", "PROBLEMCODE", "Item"},
-                                 {{int64_t{3}, int64_t{4}, std::string("x"), std::string("HW"),
-                                   std::string("Toner")},
-                                  {int64_t{1}, int64_t{2}, std::string("y"), std::string("SW"),
-                                   db::DbNull{}}}));
+  run.database.AddAnswer(
+      "_ZEMProblemList",
+      Tickets({"  Severity ", "severity", "Extra", "PROBLEMCODE", "Item"},
+              {{int64_t{3}, int64_t{4}, std::string("x"), std::string("HW"), std::string("Toner")},
+               {int64_t{1}, int64_t{2}, std::string("y"), std::string("SW"), db::DbNull{}}}));
 
   RequestProblemQuery(run.state);
 
@@ -188,20 +202,21 @@ TEST(RequestProblemQueryTest, KeepsTheLinesOfRowsReadBeforeAFailure) {
   TicketRun run;
   run.database.AddAnswer("_ZEMAutoConnect", Session(5));
   // The second row lacks its second column.
-  run.database.AddAnswer("_ZEMProblemList",
-                         Tickets({"ProblemID", "Severity"},
-                                 {{std::string("P-1"), int64_t{3}}, {std::string("P-2")}}));
+  run.database.AddAnswer(
+      "_ZEMProblemList",
+      Tickets({"ProblemID", "Severity"}, {{std::string("P-1"), int64_t{3}}, {std::string("P-2")}}));
 
   RequestProblemQuery(run.state);
 
-  EXPECT_THAT(run.Output(),
-              ElementsAreArray(Concat(
-                  Concat(kFound, {"REQUEST_PROBLEM_ID|1|1|P-1", "REQUEST_SEVERITY|1|1|3",
-                                  "REQUEST_PROBLEM_ID|1|1|P-2"}),
-                  ErrorLines(-2146825023,
-                             "Item cannot be found in the collection corresponding to the requested "
-                             "name or ordinal.",
-                             "RequestProblemQuery"))));
+  EXPECT_THAT(
+      run.Output(),
+      ElementsAreArray(
+          Concat(Concat(kFound, {"REQUEST_PROBLEM_ID|1|1|P-1", "REQUEST_SEVERITY|1|1|3",
+                                 "REQUEST_PROBLEM_ID|1|1|P-2"}),
+                 ErrorLines(-2146825023,
+                            "Item cannot be found in the collection corresponding to the requested "
+                            "name or ordinal.",
+                            "RequestProblemQuery"))));
   EXPECT_THAT(run.LogMessages(), IsEmpty());
 }
 
@@ -216,10 +231,9 @@ TEST(RequestProblemQueryTest, KeepsTheRowsReadBeforeAServerErrorAfterThem) {
   RequestProblemQuery(run.state);
 
   EXPECT_THAT(run.Output(),
-              ElementsAreArray(Concat(Concat(kFound, {"REQUEST_PROBLEM_ID|1|1|P-1",
-                                                      "REQUEST_PROBLEM_ID|1|1|P-2"}),
-                                      ErrorLines(kRaised.number, kRaised.description,
-                                                 "RequestProblemQuery"))));
+              ElementsAreArray(Concat(
+                  Concat(kFound, {"REQUEST_PROBLEM_ID|1|1|P-1", "REQUEST_PROBLEM_ID|1|1|P-2"}),
+                  ErrorLines(kRaised.number, kRaised.description, "RequestProblemQuery"))));
   EXPECT_EQ(run.state.DbConnection->Errors(), std::vector<db::DbError>{kRaised});
 }
 
@@ -259,11 +273,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ObjectIdNotANumber", "1a2", Session(5), Tickets({"ProblemID"}, {}), 0, 0,
                   ErrorLines(13, "Type mismatch", "RequestProblemQuery")},
         ErrorCase{"NullHandle", "12", Outputs({{"out1", db::DbNull{}}, {"out2", int64_t{0}}}),
-                  Tickets({"ProblemID"}, {}), 1, 0, ErrorLines(94, "Invalid use of Null", "RequestProblemQuery")},
+                  Tickets({"ProblemID"}, {}), 1, 0,
+                  ErrorLines(94, "Invalid use of Null", "RequestProblemQuery")},
         // The handle is stored before the error code is read.
         ErrorCase{"NullConnectError", "12", Outputs({{"out1", int64_t{5}}, {"out2", db::DbNull{}}}),
-                  Tickets({"ProblemID"}, {}), 1, 5, ErrorLines(94, "Invalid use of Null", "RequestProblemQuery")},
-        ErrorCase{"AutoConnectFails", "12", Failure({kDeadlock, kRaised}), Tickets({"ProblemID"}, {}), 1, 0,
+                  Tickets({"ProblemID"}, {}), 1, 5,
+                  ErrorLines(94, "Invalid use of Null", "RequestProblemQuery")},
+        ErrorCase{"AutoConnectFails", "12", Failure({kDeadlock, kRaised}),
+                  Tickets({"ProblemID"}, {}), 1, 0,
                   ErrorLines(-2147467259, "Transaction was deadlocked", "RequestProblemQuery")},
         ErrorCase{"SearchFails", "12", Session(5), Failure({kRaised}), 2, 5,
                   ErrorLines(-2147217900, "Ticket text rejected", "RequestProblemQuery")},

@@ -16,20 +16,13 @@ namespace kestrel::testing {
 inline const std::string kDescription = "Drucker defekt \xE2\x80\x93 T\xC3\xBCr klemmt";
 
 inline const std::vector<std::pair<std::string, std::string>> kTicketValues = {
-    {"REQUEST_OBJECT_CID", "PRB"},
-    {"REQUEST_OBJECT_ID", "12"},
-    {"REQUEST_USER_ID", "jdoe"},
-    {"REQUEST_PASSWORD", "pw"},
-    {"REQUEST_PROBLEM_ID", "P-1001"},
-    {"REQUEST_SYSTEM", "SAP"},
-    {"REQUEST_COMPONENT", "Printing"},
-    {"REQUEST_ITEM", "Toner"},
-    {"REQUEST_MODULE", "Spool"},
-    {"REQUEST_SEVERITY", "3"},
-    {"REQUEST_PROBLEM_CODE", "HW01"},
-    {"REQUEST_DESCRIPTION", kDescription},
-    {"REQUEST_PROBLEM_TYPE", "Incident"},
-    {"REQUEST_PROBLEM_SOLUTION", "Replaced toner."},
+    {"REQUEST_OBJECT_CID", "PRB"},        {"REQUEST_OBJECT_ID", "12"},
+    {"REQUEST_USER_ID", "jdoe"},          {"REQUEST_PASSWORD", "pw"},
+    {"REQUEST_PROBLEM_ID", "P-1001"},     {"REQUEST_SYSTEM", "SAP"},
+    {"REQUEST_COMPONENT", "Printing"},    {"REQUEST_ITEM", "Toner"},
+    {"REQUEST_MODULE", "Spool"},          {"REQUEST_SEVERITY", "3"},
+    {"REQUEST_PROBLEM_CODE", "HW01"},     {"REQUEST_DESCRIPTION", kDescription},
+    {"REQUEST_PROBLEM_TYPE", "Incident"}, {"REQUEST_PROBLEM_SOLUTION", "Replaced toner."},
 };
 
 // Request values to change, by NAME; std::nullopt leaves the NAME out.

@@ -15,7 +15,8 @@ using ::testing::IsEmpty;
 
 // A run whose login settings are complete, so the connection opens.
 struct LoggedInRun : TestRun {
-  explicit LoggedInRun(std::string command_line = "req42 /work") : TestRun(std::move(command_line)) {
+  explicit LoggedInRun(std::string command_line = "req42 /work")
+      : TestRun(std::move(command_line)) {
     auto& key = registry.keys[kLoginSettingsKey];
     key["User"] = InMemoryRegistry::Text("kestrel");
     key["Password"] = InMemoryRegistry::Text("s3cret!");
@@ -53,10 +54,11 @@ TEST(MainCommandLineTest, NameAndDirectoryGiveTheFilePaths) {
     const char* name;
     const char* directory;
   };
-  for (const Case& c : {Case{"req42 /work", "req42", "/work/"}, Case{"req42 /work/", "req42", "/work/"},
-                        Case{"  req42 /work  ", "req42", "/work/"},
-                        Case{"req42 /work extra tokens", "req42", "/work/"},
-                        Case{"\"req42\" /work", "\"req42\"", "/work/"}}) {
+  for (const Case& c :
+       {Case{"req42 /work", "req42", "/work/"}, Case{"req42 /work/", "req42", "/work/"},
+        Case{"  req42 /work  ", "req42", "/work/"},
+        Case{"req42 /work extra tokens", "req42", "/work/"},
+        Case{"\"req42\" /work", "\"req42\"", "/work/"}}) {
     LoggedInRun run(c.command_line);
     Main(run.state);
     EXPECT_EQ(run.state.RequestName, c.name);
@@ -100,14 +102,10 @@ TEST(CommandLineTokensTest, OnlyNoArgumentOrOneEmptyArgumentIsAnEmptyCommandLine
 TEST(CommandLineTokensTest, AnOptionIsTheWholeCommandLineSpelledExactly) {
   using Arguments = std::vector<std::string>;
   const std::pair<Arguments, FrontDoorOption> cases[] = {
-      {{"--help"}, FrontDoorOption::kHelp},
-      {{"--version"}, FrontDoorOption::kVersion},
-      {{"--check"}, FrontDoorOption::kCheck},
-      {{"--help", "/work"}, FrontDoorOption::kNone},
-      {{"--check "}, FrontDoorOption::kNone},
-      {{"--HELP"}, FrontDoorOption::kNone},
-      {{"-h"}, FrontDoorOption::kNone},
-      {{}, FrontDoorOption::kNone},
+      {{"--help"}, FrontDoorOption::kHelp},   {{"--version"}, FrontDoorOption::kVersion},
+      {{"--check"}, FrontDoorOption::kCheck}, {{"--help", "/work"}, FrontDoorOption::kNone},
+      {{"--check "}, FrontDoorOption::kNone}, {{"--HELP"}, FrontDoorOption::kNone},
+      {{"-h"}, FrontDoorOption::kNone},       {{}, FrontDoorOption::kNone},
   };
   for (const auto& [arguments, option] : cases) {
     EXPECT_EQ(FrontDoorOptionOf(arguments), option) << ::testing::PrintToString(arguments);
@@ -120,7 +118,8 @@ TEST(MainCommandLineTest, TwoArgumentsKeepADirectoryWithASpace) {
   run.files.files["/in box/req42.in"] = "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
   Main(run.state);
   EXPECT_EQ(run.state.WorkDirectory, "/in box/");
-  EXPECT_THAT(run.LogMessages(), ::testing::Contains("ReadInputFile() called. File name := /in box/req42.in"));
+  EXPECT_THAT(run.LogMessages(),
+              ::testing::Contains("ReadInputFile() called. File name := /in box/req42.in"));
   EXPECT_EQ(run.files.files.count("/in box/req42.out"), 1u);
   EXPECT_EQ(run.files.files.count("/in/req42.out"), 0u);
 }
@@ -141,14 +140,15 @@ TEST(MainRunTest, FullSequenceOfLogLinesForAnUnsupportedMethod) {
       {"REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|REQUEST_DELETE",
        "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|12"});
   Main(run.state);
-  EXPECT_THAT(run.LogMessages(),
-              ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.",
-                          "UserId := kestrel", "Password := ", "Server := db01",
-                          "ConnectToDatabase() called.", "UserId := kestrel", "Password := ",
-                          "Server := db01", "ADO Connection String.|UserId := kestrel|Server Name := db01",
-                          "ReadInputFile() called. File name := /work/req42.in", "ProcessInput() called.",
-                          "Unsupported method.|Method Value := REQUEST_DELETE",
-                          "WriteOutputFile() called."));
+  EXPECT_THAT(
+      run.LogMessages(),
+      ElementsAre("Kestrelbatch.exe started.", "GetFromRegistry() called.", "UserId := kestrel",
+                  "Password := ", "Server := db01", "ConnectToDatabase() called.",
+                  "UserId := kestrel", "Password := ", "Server := db01",
+                  "ADO Connection String.|UserId := kestrel|Server Name := db01",
+                  "ReadInputFile() called. File name := /work/req42.in", "ProcessInput() called.",
+                  "Unsupported method.|Method Value := REQUEST_DELETE",
+                  "WriteOutputFile() called."));
   EXPECT_EQ(run.files.files["/work/req42.out"],
             "REQUEST_RETURN_CODE|1|1|50000\r\n"
             "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } does NOT support "
@@ -165,13 +165,15 @@ TEST(MainRunTest, FullSequenceOfLogLinesForAnUnsupportedMethod) {
 TEST(MainRunTest, FailedConnectionStillWritesTheResponseAndNeverReadsTheRequest) {
   LoggedInRun run;
   run.files.files["/work/req42.in"] = "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
-  run.database.open_failure = {db::DbError{db::kHresultFail, "Unable to connect: Adaptive Server is unavailable or does not exist",
-                                           "[FreeTDS][SQL Server]", "08001", 20009}};
+  run.database.open_failure = {db::DbError{
+      db::kHresultFail, "Unable to connect: Adaptive Server is unavailable or does not exist",
+      "[FreeTDS][SQL Server]", "08001", 20009}};
   Main(run.state);
   EXPECT_TRUE(run.files.opened_for_reading.empty());
   EXPECT_EQ(run.files.files["/work/req42.out"],
             "REQUEST_RETURN_CODE|1|1|-2147467259\r\n"
-            "REQUEST_ERROR_MSG|1|1|Unable to connect: Adaptive Server is unavailable or does not exist\r\n"
+            "REQUEST_ERROR_MSG|1|1|Unable to connect: Adaptive Server is unavailable or does not "
+            "exist\r\n"
             "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase\r\n");
 }
 
@@ -198,7 +200,8 @@ TEST(MainRunTest, SessionHeldAtTheEndIsGivenBackAfterTheResponseIsWritten) {
   const auto messages = run.LogMessages();
   EXPECT_EQ(messages.back(), "DisConnectFromZEMServer() called.");
   // The create failed on its severity, and that answer was written before the log-out.
-  EXPECT_NE(run.files.files["/work/req42.out"].find("REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemAdd"),
+  EXPECT_NE(run.files.files["/work/req42.out"].find(
+                "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemAdd"),
             std::string::npos);
 }
 

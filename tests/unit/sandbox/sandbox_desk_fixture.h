@@ -153,7 +153,9 @@ class SandboxDeskTest : public ::testing::Test {
     call.Execute();
     return {call.Output("out1"), call.Output("out2"), call.Output("out3")};
   }
-  Created CreateTicket(int32_t handle, const Fields& f = {}) { return CreateTicket(Db(), handle, f); }
+  Created CreateTicket(int32_t handle, const Fields& f = {}) {
+    return CreateTicket(Db(), handle, f);
+  }
 
   // _ZEMUpdateRequest, or _ZEMCloseRequest when a solution is given.
   int32_t ChangeTicket(int32_t handle, const std::string& problem_id, const Fields& f,

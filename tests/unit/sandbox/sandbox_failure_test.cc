@@ -20,7 +20,9 @@ Parameter Wide(int32_t size, std::string value) {
 }
 Parameter Int(int64_t value) { return {"in", DataType::kInteger, Direction::kInput, 4, value}; }
 Parameter IntOut() { return {"out", DataType::kInteger, Direction::kOutput, 4, DbEmpty{}}; }
-Parameter TextOut(int32_t size) { return {"out", DataType::kVarChar, Direction::kOutput, size, DbEmpty{}}; }
+Parameter TextOut(int32_t size) {
+  return {"out", DataType::kVarChar, Direction::kOutput, size, DbEmpty{}};
+}
 
 TEST_F(SandboxFailureTest, EachFailureIsOneRecordLikeSqlServers) {
   struct Case {
@@ -31,36 +33,55 @@ TEST_F(SandboxFailureTest, EachFailureIsOneRecordLikeSqlServers) {
   };
   const std::string server = "[Kestrel Sandbox][SQL Server]";
   const Case cases[] = {
-      {"unknown procedure", "_ZEMDeleteEverything", {Text(4, "0001"), Int(1)},
+      {"unknown procedure",
+       "_ZEMDeleteEverything",
+       {Text(4, "0001"), Int(1)},
        {kHresultServerError, "Could not find stored procedure '_ZEMDeleteEverything'.", server,
         "42000", 2812}},
-      {"too many arguments", "_GetObjectPath", {Text(4, "0001"), Int(1), TextOut(255), Int(5)},
-       {kHresultServerError, "Procedure or function _GetObjectPath has too many arguments specified.",
-        server, "42000", 8144}},
-      {"missing parameter", "_ZEMCreateRequest", {Text(4, "0001"), Int(1), Int(1001)},
+      {"too many arguments",
+       "_GetObjectPath",
+       {Text(4, "0001"), Int(1), TextOut(255), Int(5)},
        {kHresultServerError,
-        "Procedure or function '_ZEMCreateRequest' expects parameter '@in4', which was not supplied.",
+        "Procedure or function _GetObjectPath has too many arguments specified.", server, "42000",
+        8144}},
+      {"missing parameter",
+       "_ZEMCreateRequest",
+       {Text(4, "0001"), Int(1), Int(1001)},
+       {kHresultServerError,
+        "Procedure or function '_ZEMCreateRequest' expects parameter '@in4', which was not "
+        "supplied.",
         server, "42000", 201}},
-      {"missing output", "_GetZEMSCIM", {Text(4, "0001"), Int(1), Text(50, "SYSTEM")},
+      {"missing output",
+       "_GetZEMSCIM",
+       {Text(4, "0001"), Int(1), Text(50, "SYSTEM")},
        {kHresultServerError,
         "Procedure or function '_GetZEMSCIM' expects parameter '@out1', which was not supplied.",
         server, "42000", 201}},
-      {"text for an int", "_ZEMAutoConnect", {Text(4, "0001"), Text(10, "abc"), IntOut(), IntOut()},
+      {"text for an int",
+       "_ZEMAutoConnect",
+       {Text(4, "0001"), Text(10, "abc"), IntOut(), IntOut()},
        {kHresultServerError, "Error converting data type varchar to int.", server, "42000", 8114}},
-      {"int out of range", "_ZEMAutoConnect", {Text(4, "0001"), Text(12, "99999999999"), IntOut(), IntOut()},
+      {"int out of range",
+       "_ZEMAutoConnect",
+       {Text(4, "0001"), Text(12, "99999999999"), IntOut(), IntOut()},
        {kHresultServerError, "Arithmetic overflow error converting expression to data type int.",
         server, "22003", 8115}},
-      {"text longer than the procedure's parameter", "_GetZEMSCIM",
+      {"text longer than the procedure's parameter",
+       "_GetZEMSCIM",
        {Text(4, "0001"), Int(1), Text(80, std::string(51, 'x')), TextOut(50)},
        {kHresultTruncation, "String or binary data would be truncated.", server, "22001", 8152}},
-      {"output of an input parameter", "_GetObjectPath", {Text(4, "0001"), IntOut(), TextOut(255)},
+      {"output of an input parameter",
+       "_GetObjectPath",
+       {Text(4, "0001"), IntOut(), TextOut(255)},
        {kHresultServerError,
         "The formal parameter \"@in2\" was not declared as an OUTPUT parameter, but the actual "
         "parameter passed in requested output.",
         server, "42000", 8162}},
       // Refused by the caller's side before the desk sees the call (the cases of
       // that check: tests/common/caller_check_cases.h).
-      {"cid longer than 4 even for an unknown procedure", "_Nothing", {Text(4, "00001")},
+      {"cid longer than 4 even for an unknown procedure",
+       "_Nothing",
+       {Text(4, "00001")},
        {kHresultTruncation, "String data, right truncation", kOwnSource, "22001", 0}},
   };
   for (const Case& c : cases) {
@@ -79,8 +100,8 @@ TEST_F(SandboxFailureTest, EachFailureIsOneRecordLikeSqlServers) {
 
 TEST_F(SandboxFailureTest, WideTextCountsCharactersNotBytes) {
   // Three euro signs are nine bytes but three characters: they fit size 3.
-  std::vector<Parameter> parameters = {Text(4, "0001"), Int(1),
-                                       Wide(3, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"), TextOut(50)};
+  std::vector<Parameter> parameters = {
+      Text(4, "0001"), Int(1), Wide(3, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"), TextOut(50)};
   EXPECT_EQ(Db().Execute("_GetZEMSCIM", parameters)->FinishedParameters()[3].value,
             DbValue(std::string()));
 }
@@ -115,10 +136,12 @@ TEST_F(SandboxFailureTest, LogOutFormIsChosenByItsThreeParameters) {
   EXPECT_THROW(Db().Execute("_ZEMConnect", text_handle), RunError);
   EXPECT_EQ(Db().Errors()[0].native_error, 8114);
   // Five parameters: the log-in form misses its second output.
-  std::vector<Parameter> five = {Text(4, "0001"), Int(1), Text(100, "demo"), Text(100, "x"), IntOut()};
+  std::vector<Parameter> five = {Text(4, "0001"), Int(1), Text(100, "demo"), Text(100, "x"),
+                                 IntOut()};
   EXPECT_THROW(Db().Execute("_ZEMConnect", five), RunError);
-  EXPECT_EQ(Db().Errors()[0].description,
-            "Procedure or function '_ZEMConnect' expects parameter '@out2', which was not supplied.");
+  EXPECT_EQ(
+      Db().Errors()[0].description,
+      "Procedure or function '_ZEMConnect' expects parameter '@out2', which was not supplied.");
 }
 
 }  // namespace

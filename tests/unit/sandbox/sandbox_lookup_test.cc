@@ -18,7 +18,8 @@ class SandboxLookupTest : public SandboxDeskTest {
   // Columns `a` and `b` of every row, as text.
   static Pairs Read(RecordSet& rs, int16_t a, int16_t b) {
     Pairs rows;
-    for (; !rs.Eof(); rs.MoveNext()) rows.emplace_back(ColumnToText(rs.Field(a)), ColumnToText(rs.Field(b)));
+    for (; !rs.Eof(); rs.MoveNext())
+      rows.emplace_back(ColumnToText(rs.Field(a)), ColumnToText(rs.Field(b)));
     return rows;
   }
 
@@ -66,8 +67,9 @@ TEST_F(SandboxLookupTest, NotSupportedValuesCarryTheValueInTheSecondColumn) {
   call.AddIntegerInput(1);
   call.AddTextInput(50, "PROBLEM_CODE");
   RecordSet rs = call.Execute();
-  EXPECT_EQ(Read(rs, 0, 1), (Pairs{{"PROBLEM_CODE", "NET01"}, {"PROBLEM_CODE", "NET02"},
-                                   {"PROBLEM_CODE", "SEC01"}}));
+  EXPECT_EQ(
+      Read(rs, 0, 1),
+      (Pairs{{"PROBLEM_CODE", "NET01"}, {"PROBLEM_CODE", "NET02"}, {"PROBLEM_CODE", "SEC01"}}));
 }
 
 // The customer id handler moves past one record set before it reads the output.
@@ -114,8 +116,9 @@ TEST_F(SandboxLookupTest, ConfigurationGroupGivesNameAndValueInColumnsThreeAndFo
 TEST_F(SandboxLookupTest, ConfigurationEntryWithoutValueIsNull) {
   {
     auto desk = OpenDesk();
-    Statement(*desk, "INSERT INTO configuration (group_name, position, name, value) "
-                     "VALUES ('PARTIAL', 1, 'A', '1'), ('PARTIAL', 2, 'B', NULL)")
+    Statement(*desk,
+              "INSERT INTO configuration (group_name, position, name, value) "
+              "VALUES ('PARTIAL', 1, 'A', '1'), ('PARTIAL', 2, 'B', NULL)")
         .Run();
   }
   RecordSet rs = Configuration("PARTIAL");
@@ -124,8 +127,10 @@ TEST_F(SandboxLookupTest, ConfigurationEntryWithoutValueIsNull) {
 }
 
 TEST_F(SandboxLookupTest, ObjectPathIsTextEmptyOrNull) {
-  EXPECT_EQ(LookUp("_GetObjectPath", "0001", 1), DbValue(std::string("/Harbourview/Production/Web/web-01")));
-  EXPECT_EQ(LookUp("_GetObjectPath", "0003", 7), DbValue(std::string("/AlderFinch/Stores/POS/pos-cluster-7")));
+  EXPECT_EQ(LookUp("_GetObjectPath", "0001", 1),
+            DbValue(std::string("/Harbourview/Production/Web/web-01")));
+  EXPECT_EQ(LookUp("_GetObjectPath", "0003", 7),
+            DbValue(std::string("/AlderFinch/Stores/POS/pos-cluster-7")));
   EXPECT_EQ(LookUp("_GetObjectPath", "0001", 404), DbValue(std::string()));
   EXPECT_EQ(LookUp("_GetObjectPath", "0009", 99), DbValue(DbNull{}));
 }

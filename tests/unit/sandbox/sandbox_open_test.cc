@@ -23,10 +23,12 @@ TEST(DeskPathTest, ResolvesRelativePathsFromTheProgramFolder) {
       {"sandbox:desk.sqlite", "/opt/kestrel/", '/', "/opt/kestrel/desk.sqlite"},
       {"sandbox:data/desk.sqlite", "/opt/kestrel", '/', "/opt/kestrel/data/desk.sqlite"},
       {"sandbox:/var/lib/desk.sqlite", "/opt/kestrel", '/', "/var/lib/desk.sqlite"},
-      {"sandbox:C:\\desks\\desk.sqlite", "/opt/kestrel", '/', "/opt/kestrel/C:\\desks\\desk.sqlite"},
+      {"sandbox:C:\\desks\\desk.sqlite", "/opt/kestrel", '/',
+       "/opt/kestrel/C:\\desks\\desk.sqlite"},
       {"sandbox:desk.sqlite", "C:\\Kestrel", '\\', "C:\\Kestrel\\desk.sqlite"},
       {"sandbox:D:\\desks\\desk.sqlite", "C:\\Kestrel", '\\', "D:\\desks\\desk.sqlite"},
-      {"sandbox:\\\\server\\share\\desk.sqlite", "C:\\Kestrel", '\\', "\\\\server\\share\\desk.sqlite"},
+      {"sandbox:\\\\server\\share\\desk.sqlite", "C:\\Kestrel", '\\',
+       "\\\\server\\share\\desk.sqlite"},
       {"sandbox:", "/opt/kestrel", '/', ""},
   };
   for (const Case& c : cases) {
@@ -59,8 +61,11 @@ TEST_F(SandboxOpenTest, WrongLoginFailsAsSqlServerRefusesIt) {
     const char* uid;
     const char* password;
   };
-  const Case cases[] = {{"kestrel", "wrong"}, {"kestrel", ""}, {"nobody", kLoginPassword},
-                        {"", ""}, {"kestrel", "login-secreT"}};
+  const Case cases[] = {{"kestrel", "wrong"},
+                        {"kestrel", ""},
+                        {"nobody", kLoginPassword},
+                        {"", ""},
+                        {"kestrel", "login-secreT"}};
   for (const Case& c : cases) {
     auto db = NewConnection();
     try {
@@ -92,7 +97,8 @@ TEST_F(SandboxOpenTest, MissingDeskFailsAndIsNeverCreated) {
   EXPECT_NE(first.description.find("absent.sqlite"), std::string::npos);
   EXPECT_EQ(db->Errors()[1].native_error, 18456);
   EXPECT_EQ(db->Errors()[2].sql_state, "08001");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ProgramDirectory()) / "absent.sqlite"));
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(ProgramDirectory()) / "absent.sqlite"));
 }
 
 TEST_F(SandboxOpenTest, FileThatIsNoDeskIsRefusedUntouched) {

@@ -29,11 +29,12 @@ class SandboxProblemListTest : public SandboxDeskTest {
 TEST_F(SandboxProblemListTest, AnswersTheTwelveColumnsByNameWithTypedValues) {
   RecordSet rs = ProblemList(handle_, "PRB0000001");
   const std::vector<std::string> expected = {
-      "ProblemID", "User",        "System",      "Component",   "Item",
-      "Module",    "ProblemType", "Severity",    "DateEntered", "DateUpdated",
+      "ProblemID",   "User",        "System",   "Component",   "Item",
+      "Module",      "ProblemType", "Severity", "DateEntered", "DateUpdated",
       "Description", "ProblemCode", "Status"};
   ASSERT_GE(rs.FieldCount(), 13);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rs.FieldName(static_cast<int>(i)), expected[i]);
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(rs.FieldName(static_cast<int>(i)), expected[i]);
   ASSERT_FALSE(rs.Eof());
   EXPECT_EQ(Column(rs, "ProblemID"), DbValue(std::string("PRB0000001")));
   EXPECT_EQ(Column(rs, "User"), DbValue(std::string("jsmith")));
@@ -66,14 +67,17 @@ TEST_F(SandboxProblemListTest, MatchesEveryNonEmptySearchValue) {
     std::vector<std::string> ids;
   };
   const Case cases[] = {
-      {"all empty", {"", "", "", "", "", ""}, {"PRB0000001", "PRB0000002", "PRB0000003", "PRB0000004"}},
+      {"all empty",
+       {"", "", "", "", "", ""},
+       {"PRB0000001", "PRB0000002", "PRB0000003", "PRB0000004"}},
       {"id", {"PRB0000002", "", "", "", "", ""}, {"PRB0000002"}},
       {"system, any case", {"", "webshop", "", "", "", ""}, {"PRB0000001", "PRB0000003"}},
       {"system and code", {"", "WEBSHOP", "", "", "", "SW01"}, {"PRB0000001", "PRB0000003"}},
       {"code", {"", "", "", "", "", "DB01"}, {"PRB0000004"}},
       {"id and other system", {"PRB0000001", "ORDERS", "", "", "", ""}, {}},
       {"part of a value", {"", "WEB", "", "", "", ""}, {}},
-      {"component item module", {"", "", "HTTPD", "web-01", "TLS", ""},
+      {"component item module",
+       {"", "", "HTTPD", "web-01", "TLS", ""},
        {"PRB0000001", "PRB0000003", "PRB0000004"}},
       {"unknown id", {"PRB0000099", "", "", "", "", ""}, {}},
   };

@@ -28,8 +28,11 @@ TEST_F(SandboxSessionTest, WrongUserOrPasswordGivesNoSessionWithANon32Code) {
     const char* user;
     const char* password;
   };
-  const Case cases[] = {{"demo", "wrong"},    {"demo", ""},   {"nobody", kUserPassword},
-                        {"", kUserPassword}, {"demo", "User-secret"}};
+  const Case cases[] = {{"demo", "wrong"},
+                        {"demo", ""},
+                        {"nobody", kUserPassword},
+                        {"", kUserPassword},
+                        {"demo", "User-secret"}};
   for (const Case& c : cases) {
     const Session s = LogIn(c.user, c.password);
     EXPECT_EQ(s.handle, -1) << c.user << "/" << c.password;
@@ -86,8 +89,9 @@ TEST_F(SandboxSessionTest, SessionsOfKilledRunsExpireWhenTheNextOneOpens) {
   {
     auto desk = OpenDesk();
     auto open_earlier = [&](int32_t handle, std::string_view shift) {
-      Statement age(*desk, "UPDATE sessions SET opened_at = strftime('%Y-%m-%d %H:%M:%S', 'now', "
-                           "'localtime', ?2) WHERE handle = ?1");
+      Statement age(*desk,
+                    "UPDATE sessions SET opened_at = strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                    "'localtime', ?2) WHERE handle = ?1");
       age.Bind(1, int64_t{handle}).Bind(2, shift).Run();
     };
     open_earlier(recent.handle, "-2 hours");

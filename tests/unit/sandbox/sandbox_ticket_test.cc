@@ -89,9 +89,9 @@ TEST_F(SandboxTicketTest, CloseStoresTheSolutionAndEndsChanges) {
   EXPECT_EQ(Column(rs, "Solution"), DbValue(std::string("Restarted the application pool")));
   EXPECT_TRUE(std::holds_alternative<DateTime>(Column(rs, "DateClosed")));
 
-  EXPECT_EQ(ChangeTicket(handle_, id, {}), 103);             // update of a closed ticket
-  EXPECT_EQ(ChangeTicket(handle_, id, {}, "again"), 103);    // second close
-  EXPECT_EQ(ChangeTicket(handle_, "PRB0000002", {}), 103);   // seeded closed ticket
+  EXPECT_EQ(ChangeTicket(handle_, id, {}), 103);            // update of a closed ticket
+  EXPECT_EQ(ChangeTicket(handle_, id, {}, "again"), 103);   // second close
+  EXPECT_EQ(ChangeTicket(handle_, "PRB0000002", {}), 103);  // seeded closed ticket
 }
 
 TEST_F(SandboxTicketTest, ChangesAnswerNonZeroCodesForUnknownTicketsAndDeadSessions) {
@@ -102,7 +102,10 @@ TEST_F(SandboxTicketTest, ChangesAnswerNonZeroCodesForUnknownTicketsAndDeadSessi
     int32_t status;
   };
   const Case cases[] = {
-      {handle_, "PRB9999999", 102}, {handle_, "", 102}, {0, id, 101}, {-1, id, 101},
+      {handle_, "PRB9999999", 102},
+      {handle_, "", 102},
+      {0, id, 101},
+      {-1, id, 101},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChangeTicket(c.handle, c.id, {}), c.status) << c.handle << " " << c.id;

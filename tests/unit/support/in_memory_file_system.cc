@@ -10,7 +10,9 @@ namespace {
 [[noreturn]] void Fail(int32_t number) { throw RunError(static_cast<RunErrorNumber>(number)); }
 
 // "/work/" for "/work/req42.out"; empty for a bare name.
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+std::string DirectoryOf(const std::string& path) {
+  return path.substr(0, path.find_last_of('/') + 1);
+}
 
 class InMemoryFile : public SequentialFile {
  public:

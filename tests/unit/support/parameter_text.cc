@@ -8,17 +8,22 @@ namespace {
 
 std::string TypeName(db::DataType type) {
   switch (type) {
-    case db::DataType::kInteger: return "adInteger";
-    case db::DataType::kVarChar: return "adVarChar";
-    case db::DataType::kVarWChar: return "adVarWChar";
+    case db::DataType::kInteger:
+      return "adInteger";
+    case db::DataType::kVarChar:
+      return "adVarChar";
+    case db::DataType::kVarWChar:
+      return "adVarWChar";
   }
   return "type " + std::to_string(static_cast<int32_t>(type));
 }
 
 std::string DirectionName(db::Direction direction) {
   switch (direction) {
-    case db::Direction::kInput: return "input";
-    case db::Direction::kOutput: return "output";
+    case db::Direction::kInput:
+      return "input";
+    case db::Direction::kOutput:
+      return "output";
   }
   return "direction " + std::to_string(static_cast<int32_t>(direction));
 }

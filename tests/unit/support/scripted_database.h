@@ -27,7 +27,7 @@ class ScriptedDatabase {
   struct Answer {
     std::map<std::string, db::DbValue> outputs;  // by output name: "out1", ...
     std::vector<ScriptedRows> result_sets;
-    std::vector<db::DbError> failure;            // non-empty: the call fails with these
+    std::vector<db::DbError> failure;  // non-empty: the call fails with these
   };
   struct Call {
     std::string procedure;

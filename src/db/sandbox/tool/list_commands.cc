@@ -46,10 +46,9 @@ int SessionsCommand(const std::vector<std::string>& words) {
   const ToolArguments arguments(words, {});
   arguments.ExpectPositionals(1);
   auto desk = DeskFile::OpenExisting(arguments.Positional(0));
-  Statement sessions(*desk,
-                     "SELECT handle, " DESK_SESSION_STATE
-                     " AS state, object_cid, object_id, user_id, opened_at, closed_at "
-                     "FROM sessions ORDER BY handle");
+  Statement sessions(*desk, "SELECT handle, " DESK_SESSION_STATE
+                            " AS state, object_cid, object_id, user_id, opened_at, closed_at "
+                            "FROM sessions ORDER BY handle");
   PrintRows(sessions);
   return kExitOk;
 }

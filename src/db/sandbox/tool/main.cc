@@ -50,7 +50,8 @@ constexpr NamedCommand kCommands[] = {
 void PrintIndented(std::string_view text, int indent) {
   for (size_t begin = 0; begin <= text.size();) {
     const size_t end = std::min(text.find('\n', begin), text.size());
-    std::cout << std::string(static_cast<size_t>(indent), ' ') << text.substr(begin, end - begin) << '\n';
+    std::cout << std::string(static_cast<size_t>(indent), ' ') << text.substr(begin, end - begin)
+              << '\n';
     begin = end + 1;
   }
 }

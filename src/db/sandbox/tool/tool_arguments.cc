@@ -28,8 +28,9 @@ ToolArguments::ToolArguments(const std::vector<std::string>& words,
 
 void ToolArguments::ExpectPositionals(size_t count) const {
   if (positionals_.size() != count) {
-    throw UsageError("expected " + std::to_string(count) + (count == 1 ? " argument" : " arguments") +
-                     ", got " + std::to_string(positionals_.size()));
+    throw UsageError("expected " + std::to_string(count) +
+                     (count == 1 ? " argument" : " arguments") + ", got " +
+                     std::to_string(positionals_.size()));
   }
 }
 
@@ -43,12 +44,14 @@ std::string SecretFrom(const ToolArguments& arguments, const std::string& option
                        const char* variable) {
   if (auto value = arguments.Option(option); value && !value->empty()) return *value;
   if (const char* value = std::getenv(variable); value && *value) return value;
-  throw UsageError("no password given: set " + std::string(variable) + " (or use --" + option + ")");
+  throw UsageError("no password given: set " + std::string(variable) + " (or use --" + option +
+                   ")");
 }
 
 int64_t ObjectIdFrom(const std::string& text) {
   const std::optional<int64_t> value = ParseDecimalInteger(text);
-  if (!value || *value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max()) {
+  if (!value || *value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<int32_t>::max()) {
     throw UsageError("object id must be a whole number: " + text);
   }
   return *value;

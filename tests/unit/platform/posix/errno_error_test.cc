@@ -12,7 +12,8 @@ namespace {
 
 TEST(ErrnoErrorTest, MapsEachErrnoToItsRunTimeError) {
   // An existing parent directory, so ENOENT reads as a missing file.
-  const std::string in_existing = (std::filesystem::temp_directory_path() / "kestrel-none.in").string();
+  const std::string in_existing =
+      (std::filesystem::temp_directory_path() / "kestrel-none.in").string();
   const std::string in_missing = "/kestrel-no-such-directory/request.in";
   struct Case {
     int err;
@@ -50,7 +51,8 @@ TEST(ErrnoErrorTest, MapsEachErrnoToItsRunTimeError) {
 
 TEST(ErrnoErrorTest, ContextNamesThePathAndTheSystemsWords) {
   EXPECT_EQ(ErrnoError(EACCES, "/srv/in/a.out").context(), "/srv/in/a.out: Permission denied");
-  EXPECT_EQ(ErrnoError(ENOSPC, "/srv/in/a.out").context(), "/srv/in/a.out: No space left on device");
+  EXPECT_EQ(ErrnoError(ENOSPC, "/srv/in/a.out").context(),
+            "/srv/in/a.out: No space left on device");
   // The description callers match on stays the standard one.
   EXPECT_EQ(ErrnoError(ENOSPC, "/srv/in/a.out").description(), "Disk full");
   EXPECT_EQ(RunError(kDiskFull).context(), "");

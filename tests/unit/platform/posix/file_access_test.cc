@@ -32,7 +32,6 @@ TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
   EXPECT_FALSE(through_file.exists);
   EXPECT_FALSE(through_file.writable);
   EXPECT_EQ(through_file.problem, dir + "/plain.reg/inner.reg: Not a directory");
-
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ using testing::ScopedTempDir;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-
   std::set<std::string> Names() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
@@ -100,7 +99,9 @@ TEST_F(PosixFileSystemTest, StagedFilesOfEndedRunsAreRemoved) {
   const std::string kept[] = {".kb." + running + ".0.tmp",  // its writer runs
                               ".kb." + ended + ".1.tmp",    // locked: still held
                               ".kb." + ended + ".tmp",      // not a staged file's name
-                              ".kb.x.0.tmp", "kb." + ended + ".0.tmp", ".kb." + ended + ".0.tmpx",
+                              ".kb.x.0.tmp",
+                              "kb." + ended + ".0.tmp",
+                              ".kb." + ended + ".0.tmpx",
                               "r.out"};
   for (const std::string& name : removed) Write(name, "partial");
   for (const std::string& name : kept) Write(name, "partial");
@@ -181,7 +182,8 @@ TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFullAndLeavesNoPiece) {
   EXPECT_THAT(Names(), IsEmpty());
 
   const std::string log = Write("Kestrelbatch.log", std::string(4000, 'l'));
-  EXPECT_EQ(NumberUnderFileSizeLimit([&] { files_.Append(log, std::string(200, 'x')); }), kDiskFull);
+  EXPECT_EQ(NumberUnderFileSizeLimit([&] { files_.Append(log, std::string(200, 'x')); }),
+            kDiskFull);
   EXPECT_EQ(Content(log), std::string(4000, 'l'));
 }
 

@@ -13,7 +13,8 @@ namespace {
 // type back afterwards.
 class LocaleEnvironment {
  public:
-  LocaleEnvironment(const char* lc_all, const char* lang) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+  LocaleEnvironment(const char* lc_all, const char* lang)
+      : saved_(std::setlocale(LC_CTYPE, nullptr)) {
     Set("LC_ALL", lc_all);
     Set("LC_CTYPE", nullptr);
     Set("LANG", lang);
@@ -49,7 +50,8 @@ TEST(UseUtf8CharacterTypeTest, EveryEnvironmentEndsInUtf8) {
   for (const Case& c : cases) {
     LocaleEnvironment environment(c.lc_all, c.lang);
     const TextEncoding encoding = UseUtf8CharacterType();
-    const std::string label = std::string(c.lc_all ? c.lc_all : "-") + "/" + (c.lang ? c.lang : "-");
+    const std::string label =
+        std::string(c.lc_all ? c.lc_all : "-") + "/" + (c.lang ? c.lang : "-");
     EXPECT_EQ(encoding.codeset, "UTF-8") << label;
     EXPECT_EQ(encoding.replaced, c.replaced) << label;
     EXPECT_TRUE(encoding.locale.find("UTF-8") != std::string::npos ||

@@ -25,14 +25,22 @@ namespace fs = std::filesystem;
 
 TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
   const std::pair<DWORD, int32_t> cases[] = {
-      {ERROR_FILE_NOT_FOUND, kFileNotFound},       {ERROR_PATH_NOT_FOUND, kPathNotFound},
-      {ERROR_BAD_NETPATH, kPathNotFound},          {ERROR_ACCESS_DENIED, kPermissionDenied},
-      {ERROR_SHARING_VIOLATION, kPermissionDenied}, {ERROR_LOCK_VIOLATION, kPermissionDenied},
-      {ERROR_DISK_FULL, kDiskFull},                {ERROR_HANDLE_DISK_FULL, kDiskFull},
-      {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},  {ERROR_WRITE_FAULT, kDeviceIoError},
-      {ERROR_NOT_READY, kDiskNotReady},            {ERROR_DEV_NOT_EXIST, kDeviceUnavailable},
-      {ERROR_INVALID_NAME, kBadFileNameOrNumber},  {ERROR_FILENAME_EXCED_RANGE, kBadFileNameOrNumber},
-      {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},     {ERROR_WRITE_PROTECT, kPathFileAccessError},
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, kPathNotFound},
+      {ERROR_BAD_NETPATH, kPathNotFound},
+      {ERROR_ACCESS_DENIED, kPermissionDenied},
+      {ERROR_SHARING_VIOLATION, kPermissionDenied},
+      {ERROR_LOCK_VIOLATION, kPermissionDenied},
+      {ERROR_DISK_FULL, kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, kDiskFull},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},
+      {ERROR_WRITE_FAULT, kDeviceIoError},
+      {ERROR_NOT_READY, kDiskNotReady},
+      {ERROR_DEV_NOT_EXIST, kDeviceUnavailable},
+      {ERROR_INVALID_NAME, kBadFileNameOrNumber},
+      {ERROR_FILENAME_EXCED_RANGE, kBadFileNameOrNumber},
+      {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},
+      {ERROR_WRITE_PROTECT, kPathFileAccessError},
       {ERROR_INVALID_FUNCTION, kPathFileAccessError},
   };
   for (const auto& [code, number] : cases) EXPECT_EQ(RunErrorNumberForWin32(code), number) << code;
@@ -56,12 +64,16 @@ TEST(Win32TextTest, TheProcessCodePageIsUtf8) {
 }
 
 TEST(Win32TextTest, ConvertsBetweenUtf8AndUtf16) {
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
   const std::wstring wide = WideFromUtf8(text);
   EXPECT_EQ(wide, L"Gr\u00FC\u00DFe \u20AC \U0001F600");
   EXPECT_EQ(Utf8FromWide(wide), text);
   EXPECT_EQ(WideFromUtf8(""), L"");
-  EXPECT_EQ(WideFromUtf8("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(WideFromUtf8("a\xFF"
+                         "b"),
+            L"a\uFFFDb");
 }
 
 // What the Windows file system does beyond the contract that every file
@@ -80,7 +92,8 @@ class WindowsFileSystemTest : public ::testing::Test {
     return text;
   }
   size_t EntryCount() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
   static int32_t ErrorOf(const std::function<void()>& operation) {
     try {
@@ -119,7 +132,9 @@ TEST_F(WindowsFileSystemTest, StagingRemovesWhatEndedRunsLeft) {
 }
 
 TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
-  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.in";
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC.in";
   WriteWhole(Utf8Path(name), "text");
   EXPECT_TRUE(fs::exists(dir_ / fs::path(std::u8string(name.begin(), name.end()))));
   auto read = files_.OpenForReading(Utf8Path(name));
@@ -176,8 +191,8 @@ TEST_F(WindowsFileSystemTest, AppendToADeviceWritesWithoutTheLock) {
 TEST(WindowsRegistryTest, ReadsTheMachineKeyWithAnsiSizes) {
   WindowsRegistry registry;
   RegistryKey key = 0;
-  ASSERT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion", 0,
-                               kKeyRead, &key),
+  ASSERT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion",
+                               0, kKeyRead, &key),
             kErrorSuccess);
   uint32_t type = 0;
   uint32_t size = 0;

@@ -18,7 +18,8 @@ TEST_F(SandboxOpenTest, ANewDeskIsReadableByItsOwnerOnly) {
   namespace fs = std::filesystem;
   for (const ::mode_t mask : {::mode_t{0}, ::mode_t{022}, ::mode_t{0277}}) {
     const ::mode_t previous = ::umask(mask);
-    const fs::path path = fs::path(ProgramDirectory()) / ("private-" + std::to_string(mask) + ".sqlite");
+    const fs::path path =
+        fs::path(ProgramDirectory()) / ("private-" + std::to_string(mask) + ".sqlite");
     auto desk = DeskFile::CreateNew(path.string());
     ::umask(previous);
     desk->Run("INSERT INTO desk_settings (name, value) VALUES ('touched', '1')");  // WAL in use
