@@ -4,8 +4,43 @@
 #include <fstream>
 
 #include "platform/run_error.h"
+#include "platform/windows/win32.h"
 
 namespace kestrel {
+
+namespace {
+
+// Why `path` gave Win32 error `code`, as the self-check shows it: the path and
+// the system's words.
+std::string ProblemOf(const std::string& path, DWORD code) {
+  return Win32Error(code, path).context();
+}
+
+// Whether a file may be created in `directory`; when not, notes why.
+bool CanCreateIn(const std::string& directory, FileAccess& access) {
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(directory).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return true;
+  if (access.problem.empty()) {
+    access.problem = ProblemOf(
+        directory, attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY);
+  }
+  return false;
+}
+
+// Whether this process may open `path` for reading; when not, notes why.
+bool CanRead(const std::string& path, bool directory, FileAccess& access) {
+  // A folder opens only with backup semantics, and only a folder asks for them.
+  const FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING,
+                                      directory ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+  if (file.valid()) return true;
+  if (access.problem.empty()) access.problem = ProblemOf(path, ::GetLastError());
+  return false;
+}
+
+}  // namespace
 
 // Access on Windows is a matter of ACLs; what a plain open tells is enough
 // for the self-check, and group and other rights are not reported.
@@ -16,13 +51,22 @@ FileAccess InspectFileAccess(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (error || !fs::exists(status)) {
-    const fs::path directory = file.parent_path();
-    access.writable = fs::is_directory(directory.empty() ? fs::path(".") : directory, error);
+    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+    const DWORD code = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS;
+    // Nothing there is no problem in itself: the folder decides whether it can be made.
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+      access.problem = ProblemOf(path, code);
+    }
+    const size_t separator = path.find_last_of("/\\");
+    std::string directory = separator == std::string::npos ? "." : path.substr(0, separator);
+    if (directory.empty() || directory.back() == ':')
+      directory += '\\';  // a drive's root, or the current drive's
+    access.writable = CanCreateIn(directory, access);
     return access;
   }
   access.exists = true;
   access.regular = fs::is_regular_file(status);
-  access.readable = std::ifstream(file, std::ios::binary).is_open();
+  access.readable = CanRead(path, fs::is_directory(status), access);
   access.writable = (status.permissions() & fs::perms::owner_write) != fs::perms::none;
   return access;
 }

@@ -1,6 +1,7 @@
 // What the self-check learns about a file without opening it.
 #include "platform/file_access.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@ namespace kestrel {
 namespace {
 
 using testing::ScopedTempDir;
+using ::testing::StartsWith;
 
 TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
   const ScopedTempDir scoped("kestrel-access-");
@@ -22,16 +24,28 @@ TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
   EXPECT_TRUE(present.exists && present.regular && present.readable && present.writable);
   EXPECT_EQ(present.problem, "");
 
+  const FileAccess folder = InspectFileAccess(dir);
+  EXPECT_TRUE(folder.exists && folder.readable);
+  EXPECT_FALSE(folder.regular);
+  EXPECT_EQ(folder.problem, "");
+
   const FileAccess missing = InspectFileAccess(dir + "/missing.reg");
   EXPECT_FALSE(missing.exists);
   EXPECT_TRUE(missing.writable);  // it can be created
   EXPECT_EQ(missing.problem, "");
 
+  // In a folder that is not there: the folder is named as the reason.
+  const FileAccess no_folder = InspectFileAccess(dir + "/absent/missing.reg");
+  EXPECT_FALSE(no_folder.exists || no_folder.writable);
+  EXPECT_THAT(no_folder.problem, StartsWith(dir + "/absent: "));
+
   // A path through a regular file: nothing there, and the reason says so.
   const FileAccess through_file = InspectFileAccess(dir + "/plain.reg/inner.reg");
-  EXPECT_FALSE(through_file.exists);
-  EXPECT_FALSE(through_file.writable);
+  EXPECT_FALSE(through_file.exists || through_file.writable);
+  EXPECT_THAT(through_file.problem, StartsWith(dir + "/plain.reg"));
+#ifndef _WIN32
   EXPECT_EQ(through_file.problem, dir + "/plain.reg/inner.reg: Not a directory");
+#endif
 }
 
 }  // namespace
