@@ -1,10 +1,11 @@
 #include "support/desk_requests.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "db/sandbox/desk_file.h"
+#include "db/sandbox/sqlite_statement.h"
 
 namespace kestrel::e2e {
 
@@ -94,24 +95,12 @@ void SetTicketDate(const std::string& desk_path, const std::string& problem_id,
   if (column != "date_entered" && column != "date_updated" && column != "date_closed") {
     throw std::invalid_argument("not a date of a ticket: " + column);
   }
-  sqlite3* opened = nullptr;
-  const int open_status =
-      sqlite3_open_v2(desk_path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> desk(opened, sqlite3_close_v2);
-  sqlite3_stmt* prepared = nullptr;
-  if (open_status != SQLITE_OK ||
-      sqlite3_prepare_v2(desk.get(),
-                         ("UPDATE tickets SET " + column + " = ?1 WHERE problem_id = ?2").c_str(),
-                         -1, &prepared, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(desk_path + ": " + sqlite3_errmsg(desk.get()));
-  }
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> update(prepared, sqlite3_finalize);
-  sqlite3_bind_text(update.get(), 1, desk_date.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(update.get(), 2, problem_id.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(update.get()) != SQLITE_DONE)
-    throw std::runtime_error(desk_path + ": " + sqlite3_errmsg(desk.get()));
-  if (sqlite3_changes(desk.get()) != 1)
+  const auto desk = db::sandbox::DeskFile::OpenExisting(desk_path);
+  db::sandbox::Statement update(
+      *desk, "UPDATE tickets SET " + column + " = ?1 WHERE problem_id = ?2 RETURNING ticket_no");
+  if (!update.Bind(1, desk_date).Bind(2, problem_id).Step()) {
     throw std::runtime_error("no ticket " + problem_id + " on " + desk_path);
+  }
 }
 
 }  // namespace kestrel::e2e

@@ -96,11 +96,12 @@ std::unique_ptr<SequentialFile> InMemoryFileSystem::OpenForReading(const std::st
 void InMemoryFileSystem::RequireDirectoryOf(const std::string& path) const {
   const std::string directory = DirectoryOf(path);
   if (directory.empty() || directories.count(directory) > 0) return;
-  const auto lies_inside = [&](const std::string& other) { return other.rfind(directory, 0) == 0; };
-  for (const auto& [other, bytes] : files) {
-    if (lies_inside(other)) return;
-  }
-  if (std::any_of(non_regular.begin(), non_regular.end(), lies_inside)) return;
+  // Both are sorted: a path inside the directory, if any, is the first one
+  // not before it.
+  const auto file = files.lower_bound(directory);
+  if (file != files.end() && file->first.starts_with(directory)) return;
+  const auto other = non_regular.lower_bound(directory);
+  if (other != non_regular.end() && other->starts_with(directory)) return;
   Fail(kPathNotFound);
 }
 
