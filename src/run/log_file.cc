@@ -1,7 +1,5 @@
 #include "run/log_file.h"
 
-#include <cstdlib>
-
 #include "platform/date_time.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -9,9 +7,7 @@
 namespace kestrel {
 
 std::string LogFilePath(const RunState& state) {
-  const char* named = std::getenv(kLogFileVariable);
-  if (named != nullptr && *named != '\0') return named;
-  return state.ProgramDirectory() + state.services.program.separator + state.ProgramName() + ".log";
+  return LocateInstalledFile(InstalledFile::kLog, state.services.program).path;
 }
 
 namespace {

@@ -3,16 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/installed_paths.h"
+
 namespace kestrel {
 
 struct RunState;
 
-// The environment variable that names another log file, for an installation
-// whose program directory is no place for a growing file.
-inline constexpr char kLogFileVariable[] = "KESTRELBATCH_LOG";
-
-// Where the run logs: $KESTRELBATCH_LOG when set and not empty, else the file
-// beside the executable, <ProgramDirectory>/<ProgramName>.log.
+// Where the run logs: $KESTRELBATCH_LOG when set and not empty, else the
+// build's default, else the file beside the executable,
+// <ProgramDirectory>/<ProgramName>.log (see platform/installed_paths.h).
 std::string LogFilePath(const RunState& state);
 
 // Appends "<general date> - <message>" and CR LF to the log file in one write.

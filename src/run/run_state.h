@@ -8,6 +8,7 @@
 #include "db/connection.h"
 #include "files/request_lines.h"
 #include "files/response_lines.h"
+#include "run/run_record.h"
 #include "run/services.h"
 
 namespace kestrel {
@@ -33,6 +34,9 @@ struct RunState {
   std::string RequestName;
   RequestLines InputLines;
   ResponseLines OutputLines;
+
+  // What the journal and standard error are told about this run.
+  RunRecord record;
 
   const std::string& ProgramName() const { return services.program.program_name; }
   const std::string& ProgramDirectory() const { return services.program.program_directory; }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/file_registry.h"
+#include "platform/installed_paths.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/registry_file_path.h"
 #include "platform/system_platform.h"
 
 namespace kestrel {
@@ -46,8 +46,7 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
-  platform.settings_file =
-      RegistryFilePath(platform.program.program_directory, platform.program.program_name);
+  platform.settings_file = LocateInstalledFile(InstalledFile::kSettings, platform.program).path;
   platform.registry = std::make_unique<FileRegistry>(platform.settings_file);
   return platform;
 }

@@ -1,0 +1,95 @@
+#include "platform/installed_paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "kestrel_paths.h"
+
+namespace kestrel {
+namespace {
+
+// Sets or clears one environment variable for a test and restores it after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(saved_); }
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name_, value ? value->c_str() : "");
+#else
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+#endif
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+ProgramIdentity Program(std::string directory) {
+  ProgramIdentity program;
+  program.program_name = "Kestrelbatch";
+  program.program_directory = std::move(directory);
+  return program;
+}
+
+// A source build bakes no defaults: the settings and the log lie beside the
+// program and no journal is kept unless the environment names one.
+TEST(InstalledPathsTest, EachFileByItsVariableElseBesideTheProgram) {
+  if (*kDefaultSettingsFile != '\0') GTEST_SKIP() << "a package build";
+  const struct {
+    InstalledFile file;
+    const char* variable;
+    std::optional<std::string> value;
+    std::string directory;
+    std::string path;
+    PathRule rule;
+  } cases[] = {
+      {InstalledFile::kSettings, kSettingsFileVariable, std::nullopt, "/opt/kestrel/bin",
+       "/opt/kestrel/bin/Kestrelbatch.reg", PathRule::kBesideProgram},
+      {InstalledFile::kSettings, kSettingsFileVariable, std::nullopt, "/", "/Kestrelbatch.reg",
+       PathRule::kBesideProgram},
+      {InstalledFile::kSettings, kSettingsFileVariable, "/etc/kestrel/machine.reg",
+       "/opt/kestrel/bin", "/etc/kestrel/machine.reg", PathRule::kEnvironment},
+      {InstalledFile::kSettings, kSettingsFileVariable, "", "/opt/kestrel/bin",
+       "/opt/kestrel/bin/Kestrelbatch.reg", PathRule::kBesideProgram},
+      {InstalledFile::kLog, kLogFileVariable, std::nullopt, "/opt/kestrel/bin",
+       "/opt/kestrel/bin/Kestrelbatch.log", PathRule::kBesideProgram},
+      {InstalledFile::kLog, kLogFileVariable, "run.log", "/opt/kestrel/bin", "run.log",
+       PathRule::kEnvironment},
+      {InstalledFile::kJournal, kJournalFileVariable, std::nullopt, "/opt/kestrel/bin", "",
+       PathRule::kNone},
+      {InstalledFile::kJournal, kJournalFileVariable, "/var/log/k/journal.jsonl",
+       "/opt/kestrel/bin", "/var/log/k/journal.jsonl", PathRule::kEnvironment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value.value_or("(unset)"));
+    ScopedVariable scoped(c.variable, c.value);
+    const InstalledPath located = LocateInstalledFile(c.file, Program(c.directory));
+    EXPECT_EQ(located.path, c.path);
+    EXPECT_EQ(located.rule, c.rule);
+    EXPECT_EQ(located.variable, c.variable);
+  }
+}
+
+TEST(InstalledPathsTest, RulesInWords) {
+  EXPECT_EQ(PathRuleText({"/x", PathRule::kEnvironment, kLogFileVariable}),
+            "set by $KESTRELBATCH_LOG");
+  EXPECT_EQ(PathRuleText({"/x", PathRule::kBuiltInDefault, kLogFileVariable}),
+            "the installation's default");
+  EXPECT_EQ(PathRuleText({"/x", PathRule::kBesideProgram, kLogFileVariable}), "beside the program");
+  EXPECT_EQ(PathRuleText({"", PathRule::kNone, kJournalFileVariable}), "not kept");
+}
+
+}  // namespace
+}  // namespace kestrel
