@@ -69,7 +69,7 @@ void Main(RunState& state) {
     WriteOutputFile(state);
   }
 
-  if (state.ApiHandle > 0) DisConnectFromZEMServer(state);
+  if (IsLiveSession(state.ApiHandle)) DisConnectFromZEMServer(state);
   state.DbConnection.reset();
 }
 

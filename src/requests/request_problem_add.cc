@@ -16,7 +16,7 @@ void RequestProblemAdd(RunState& state) {
   RunTrappedWithAdoReport(state, "RequestProblemAdd", [&] {
     WriteToLogFile(state, "RequestProblemAdd() called.");
     const int32_t handle = ConnectToZEMServer(state);
-    if (handle < 0) {
+    if (StopsTicketCreate(handle)) {
       AppendToOutputData(state, "REQUEST_RETURN_CODE", "-30000");
       AppendToOutputData(state, "REQUEST_ERROR_MSG",
                          "RequestProblemAdd could not get ZEM API handle.");

@@ -17,7 +17,7 @@ TEST(CheckRequiredValuesTest, AcceptsACompleteRequestSilently) {
   TestRun run;
   run.Request({"REQUEST_TYPE|1|1| REQUEST_PROBLEM ", "REQUEST_METHOD|1|1|REQUEST_WHATEVER",
                "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|abc"});
-  EXPECT_EQ(CheckRequiredValues(run.state), -1);
+  EXPECT_TRUE(CheckRequiredValues(run.state));
   EXPECT_EQ(run.state.RequestType, "REQUEST_PROBLEM");
   EXPECT_EQ(run.state.RequestMethod, "REQUEST_WHATEVER");
   EXPECT_EQ(run.state.ObjectCid, "PRB");
@@ -43,7 +43,7 @@ TEST(CheckRequiredValuesTest, RefusesWithTheMissingNamesInOrder) {
   for (const Case& c : cases) {
     TestRun run;
     run.Request(c.lines);
-    EXPECT_EQ(CheckRequiredValues(run.state), 0);
+    EXPECT_FALSE(CheckRequiredValues(run.state));
     EXPECT_THAT(
         run.Output(),
         ElementsAre("REQUEST_RETURN_CODE|1|1|50001",
