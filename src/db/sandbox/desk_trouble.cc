@@ -73,8 +73,8 @@ std::string DescribeTrouble(DeskTrouble trouble, const std::string& path,
     case DeskTrouble::kNotADesk:
       return "not a sandbox desk: " + path;
     case DeskTrouble::kBusy:
-      return "the desk " + path + " is busy: another process has held it longer than the " +
-             std::to_string(kBusyPatienceSeconds) + " s a run waits";
+      return "the desk " + path + " is busy: another process holds it, and the " +
+             std::to_string(kBusyPatienceSeconds) + " s a run waits for it are spent";
     case DeskTrouble::kFull:
       return "the disk holding the desk " + path + " is full" + because;
     case DeskTrouble::kNotWritable:
