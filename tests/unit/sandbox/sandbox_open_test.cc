@@ -168,16 +168,7 @@ TEST_F(SandboxOpenTest, AFailedCreationLeavesNothingAndSaysWhy) {
     std::function<void(DeskFile&)> fill;
     std::string message;  // a part of the failure's text
   };
-  const Case cases[] = {
-      {"a name longer than the system allows",
-       (dir / std::string(300, 'n')).string(),
-       {},
-       "File name too long"},
-      // The desk itself fits, its -wal and -shm names do not.
-      {"no room for the companions' names",
-       (dir / std::string(254, 'c')).string(),
-       {},
-       "the path is too long"},
+  std::vector<Case> cases = {
       {"a folder that is not there",
        (dir / "absent" / "desk.sqlite").string(),
        {},
@@ -185,6 +176,18 @@ TEST_F(SandboxOpenTest, AFailedCreationLeavesNothingAndSaysWhy) {
       {"filling fails half-way", (dir / "half.sqlite").string(), fail_to_fill,
        "database or disk is full"},
   };
+#ifndef _WIN32
+  // Windows limits the whole path rather than each name, in its own words.
+  cases.push_back({"a name longer than the system allows",
+                   (dir / std::string(300, 'n')).string(),
+                   {},
+                   "File name too long"});
+  // The desk itself fits, its -wal and -shm names do not.
+  cases.push_back({"no room for the companions' names",
+                   (dir / std::string(254, 'c')).string(),
+                   {},
+                   "the path is too long"});
+#endif
   const std::vector<std::string> before = Entries(dir);
   for (const Case& c : cases) {
     try {
