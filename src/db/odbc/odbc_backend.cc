@@ -10,17 +10,13 @@
 #include "db/odbc/call_checks.h"
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
+#include "db/odbc/odbc_facts.h"
 #include "db/odbc/odbc_handle.h"
 #include "db/odbc/result_reader.h"
 
 namespace kestrel::db::odbc {
 
 namespace {
-
-// The provider's defaults, set explicitly: an unattended run must never wait
-// for ever on a server that does not answer.
-constexpr SQLULEN kLoginTimeoutSeconds = 15;
-constexpr SQLULEN kQueryTimeoutSeconds = 30;
 
 SQLPOINTER IntegerAttribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
