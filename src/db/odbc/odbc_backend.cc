@@ -130,9 +130,10 @@ class OdbcBackend final : public Backend {
 
  private:
   // Logs in with the connection string. It holds the password: it goes to
-  // the driver and nowhere else (no error text is built from it).
-  // The log-in ends within the login timeout and margin whatever the server
-  // does: past that the link is cut, and the log-in fails as a login timeout.
+  // the driver and nowhere else (no error text is built from it). The log-in
+  // ends within the login timeout and margin whatever the server does: past
+  // that the link is cut, and the log-in fails as the driver's own login
+  // timeout does ("Timeout expired", HYT00).
   void Connect() {
     std::string text = connection_string_.OdbcText() + SessionKeywords();
     const TimedStep timing(watchdog_, std::chrono::seconds(timeouts_.login + timeouts_.margin));
