@@ -33,15 +33,23 @@ void ReadInputFile(RunState& state) {
 std::string GetValueFromPair(RunState& state, std::string_view name) {
   std::string result;
   RunTrapped(state, "GetValueFromPair", [&] {
-    for (const RequestLines::Match& match : state.InputLines.MatchesFor(Trim(name))) {
+    bool short_line = false;
+    state.InputLines.ForEachMatch(Trim(name), [&](const RequestLines::Match& match) {
       if (!match.has_value_field) {
-        result.clear();
-        throw RunError(kSubscriptOutOfRange);
+        short_line = true;
+        return false;  // the lookup stops at the first line without a value
       }
       result += ' ';
       result += match.value;
+      return true;
+    });
+    if (short_line) {
+      result.clear();
+      throw RunError(kSubscriptOutOfRange);
     }
-    result = std::string(Trim(result));
+    // Trimmed in place: a value may be as large as the request.
+    result.erase(result.find_last_not_of(' ') + 1);
+    result.erase(0, result.find_first_not_of(' '));
   });
   return result;
 }
