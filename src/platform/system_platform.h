@@ -27,8 +27,9 @@ struct SystemPlatform {
   TextEncoding text_encoding;
 };
 
-// Sets the process up for the run (UTF-8 text whatever the environment; on
-// POSIX a write past the file-size limit fails instead of killing the process)
+// Sets the process up for the run (hardened as HardenProcess says; UTF-8 text
+// whatever the environment; on POSIX a write past the file-size limit fails
+// instead of killing the process)
 // and builds the services for a program started with the C runtime's
 // `argc`/`argv`. Never fails: a service that cannot be reached answers with
 // its own errors when it is used.

@@ -10,6 +10,7 @@
 #include "platform/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/registry_file_path.h"
+#include "platform/process_hardening.h"
 #include "platform/system_platform.h"
 
 namespace kestrel {
@@ -40,6 +41,7 @@ std::string ExecutablePath(const char* argv0) {
 }  // namespace
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
+  HardenProcess();
   StartPosixProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();

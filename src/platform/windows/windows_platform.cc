@@ -2,6 +2,7 @@
 // factory of the real services.
 #include <string>
 
+#include "platform/process_hardening.h"
 #include "platform/system_platform.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_file_system.h"
@@ -39,6 +40,7 @@ std::string ExecutablePath() {
 }  // namespace
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
+  HardenProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();
   platform.program = IdentifyProgram(ExecutablePath(), '\\', argc, argv);
