@@ -59,6 +59,7 @@ TEST(HardenedProcessTest, ARunCannotBeDumped) {
   std::map<std::string, std::string> env = install.environment;
   env["LD_PRELOAD"] = KESTREL_GUARD_PRELOAD_PATH;
   env["KESTREL_GUARD_REPORT"] = report;
+  env["ASAN_OPTIONS"] = "verify_asan_link_order=0";  // the library is not instrumented
   const ProcessResult run =
       RunProcess({"/bin/sh", "-c", "ulimit -c unlimited && exec \"$0\" \"$@\"",
                   install.bin() + "/" + BatchProgramFileName(), "guarded", install.requests()},
