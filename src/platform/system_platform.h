@@ -25,6 +25,9 @@ struct SystemPlatform {
   ProgramIdentity program;
   // The character type the start-up left in force.
   TextEncoding text_encoding;
+  // Whether standard error is a terminal (a person watching) rather than a
+  // file, a pipe or nothing (a calling program).
+  bool standard_error_is_terminal = false;
 };
 
 // Sets the process up for the run (hardened as HardenProcess says; UTF-8 text

@@ -45,6 +45,7 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   StartPosixProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();
+  platform.standard_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();

@@ -43,6 +43,9 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   HardenProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();
+  DWORD console_mode = 0;
+  platform.standard_error_is_terminal =
+      ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &console_mode) != FALSE;
   platform.program = IdentifyProgram(ExecutablePath(), '\\', argc, argv);
   platform.clock = std::make_unique<WindowsClock>();
   platform.files = std::make_unique<WindowsFileSystem>();
