@@ -1,9 +1,9 @@
 #include "login/scramble_key.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <utility>
 
 #include "platform/run_error.h"
+#include "platform/small_file.h"
 
 namespace kestrel::login {
 namespace {
@@ -34,16 +34,23 @@ QString ScrambleKeyFilePath(const QString& program_directory) {
 }
 
 std::string LoadScrambleKey(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    throw RunError(kFileNotFound, Describe(StandardDescription(kFileNotFound), path));
+  // Read without waiting on what is at the path: a FIFO there would otherwise
+  // freeze the dialog, which could then be neither used nor cancelled.
+  // Qt 6 spells file names in UTF-8 on every platform, as the platform does.
+  SmallFile file =
+      ReadSmallRegularFile(path.toStdString(), static_cast<size_t>(kMaxKeyFileBytes) + 1);
+  switch (file.status) {
+    case SmallFile::Status::kRead:
+      break;
+    case SmallFile::Status::kMissing:
+      throw RunError(kFileNotFound, Describe(StandardDescription(kFileNotFound), path));
+    case SmallFile::Status::kNotRegular:
+      throw RunError(kPathFileAccessError, Describe("Not a regular file", path));
+    case SmallFile::Status::kUnreadable:
+      throw RunError(kPathFileAccessError,
+                     Describe(StandardDescription(kPathFileAccessError), path));
   }
-  QFile file(path);
-  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    throw RunError(kPathFileAccessError, Describe(StandardDescription(kPathFileAccessError), path));
-  }
-  const QByteArray bytes = file.read(kMaxKeyFileBytes + 1);
-  std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  std::string text = std::move(file.bytes);
   if (text.ends_with("\r\n")) {
     text.resize(text.size() - 2);
   } else if (text.ends_with('\n')) {

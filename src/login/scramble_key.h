@@ -29,7 +29,9 @@ QString ScrambleKeyFilePath(const QString& program_directory);
 // characters, optionally ended by "\n" or "\r\n", and nothing else.
 // Returns the 8 characters. Throws RunError when the key cannot be used:
 // 53 (File not found) when the file is missing, 75 (Path/File access error)
-// when it cannot be read, 5 (Invalid procedure call or argument) when its
+// when it cannot be read or is no regular file (a folder, a FIFO, a device:
+// never opened in a way that could wait), 5 (Invalid procedure call or
+// argument) when its
 // content is not such a line. The description names the file and says what a
 // valid key file holds; it never contains the file's content.
 std::string LoadScrambleKey(const QString& path);

@@ -12,4 +12,8 @@ std::string VersionText();
 // the registry key), `log_path` the log file.
 std::string UsageText(const std::string& settings_location, const std::string& log_path);
 
+// The one line a person at a terminal sees on standard error when the
+// command line names no request (no NAME or no DIRECTORY).
+std::string UsageHint();
+
 }  // namespace kestrel

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
       });
 
   const kestrel::FrontDoorOption option = kestrel::FrontDoorOptionOf(platform.program.arguments);
+  // A person who typed an incomplete command line is told how to use it; a
+  // calling program (its standard error no terminal) sees nothing new.
+  const bool hint_usage = platform.standard_error_is_terminal &&
+                          !kestrel::CommandLineNamesNameAndDirectory(platform.program.arguments);
   kestrel::RunState state(kestrel::Services{*platform.clock, *platform.files, *platform.registry,
                                             std::move(platform.program), std::move(open_database)});
   switch (option) {
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }
     case kestrel::FrontDoorOption::kNone:
+      if (hint_usage) std::fputs(kestrel::UsageHint().c_str(), stderr);
       break;
   }
   kestrel::Main(state);
