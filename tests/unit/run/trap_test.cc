@@ -65,6 +65,7 @@ TEST(RunTrappedTest, AnswersAndRecordsEveryKindOfFailure) {
                             "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
     EXPECT_THAT(TrappedTexts(run.state), ElementsAre(Text(c.recorded)));
     EXPECT_THAT(run.LogMessages(), IsEmpty());
+    EXPECT_EQ(run.standard_error.str(), "");
   }
 }
 
