@@ -5,10 +5,10 @@
 #include "requests/application_server_session.h"
 #include "requests/request_handlers.h"
 #include "requests/ticket_fields.h"
-#include "run/ado_error_report.h"
 #include "run/log_file.h"
 #include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -158,8 +158,11 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
 
 class PosixStagedFile : public StagedFile {
  public:
-  PosixStagedFile(int fd, std::string temporary, std::string path)
-      : fd_(fd), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  PosixStagedFile(int fd, std::string temporary, std::string path, mode_t committed_mode)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        path_(std::move(path)),
+        committed_mode_(committed_mode) {}
   ~PosixStagedFile() override {
     if (!committed_) ::unlink(temporary_.c_str());
   }
@@ -171,6 +174,8 @@ class PosixStagedFile : public StagedFile {
   }
 
   void Commit() override {
+    // Private while it was written; readable as any new file once in place.
+    if (::fchmod(fd_.get(), committed_mode_) != 0) throw ErrnoError(errno, path_);
     // Renamed while still locked, so no other run takes it for left over.
     if (::fsync(fd_.get()) != 0) throw ErrnoError(errno, path_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw ErrnoError(errno, path_);
@@ -197,12 +202,20 @@ class PosixStagedFile : public StagedFile {
   Descriptor fd_;
   std::string temporary_;
   std::string path_;
+  mode_t committed_mode_;
   uint64_t written_ = 0;
   uint64_t handed_to_disk_ = 0;
   bool committed_ = false;
 };
 
 }  // namespace
+
+PosixFileSystem::PosixFileSystem() {
+  // umask can only be read by setting it: set it back at once.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  committed_mode_ = 0644 & ~mask;
+}
 
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat info;
@@ -255,14 +268,16 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
       directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
   for (int attempt = 0;; ++attempt) {
     std::string temporary = stem + std::to_string(attempt) + std::string(kStagedSuffix);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Owner-only from the first instant: no other account can open it, so
+    // none can lock it and stall this or a later run.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path);
-      // A sweeping run may hold the lock for a moment; it leaves a file of a
-      // live pid alone.
-      while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) throw ErrnoError(errno, path);
-      }
+      auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path,
+                                                    static_cast<mode_t>(committed_mode_));
+      // Never waited for: only this account (or root) can hold the lock, e.g.
+      // a sweeping run for a moment, and a sweep leaves a file of a running
+      // pid alone, locked or not. Without the lock the file is still kept.
+      (void)::flock(fd, LOCK_EX | LOCK_NB);
       return file;
     }
     if (errno != EEXIST || attempt >= 100) throw ErrnoError(errno, path);

@@ -202,7 +202,12 @@ std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& p
   for (int attempt = 0;; ++attempt) {
     const std::wstring temporary =
         WideFromUtf8(directory + prefix + std::to_string(attempt) + ".tmp");
-    // No sharing: while the run holds it, no other run removes it as stale.
+    // No sharing: while the run holds it no other process can open it at
+    // all, to read it, lock it or remove it as stale, and an attempt fails at
+    // once rather than waiting. That is the owner-only staged file of the
+    // POSIX half and more; an owner-only ACL would add nothing while the file
+    // is held and would stay with the response after the rename, which takes
+    // the folder's inherited ACL as any new file does.
     HANDLE raw = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw != INVALID_HANDLE_VALUE)
