@@ -163,12 +163,12 @@ if [ ! -f "$base_tarball" ] || [ "$(cat "$base_tarball.packages" 2>/dev/null)" !
   rm -rf "$bootstrap"
 fi
 root=$build/scratch-root
-cleanup() {
+remove_root() {
   umount "$root/proc" 2>/dev/null || true
-  rm -rf "$root" "$unpacked"
+  rm -rf "$root"
 }
-trap cleanup EXIT
-cleanup
+trap 'remove_root; rm -rf "$unpacked"' EXIT
+remove_root
 mkdir "$root"
 tar -C "$root" -xf "$base_tarball"
 mount -t proc proc "$root/proc"
@@ -192,8 +192,35 @@ dpkg_quiet() { in_root dpkg "$@" >"$build/dpkg.log" 2>&1 || { cat "$build/dpkg.l
 before=$(snapshot)
 users_before=$(cut -d: -f1 "$root/etc/passwd" "$root/etc/group" | sort | tr '\n' ' ')
 
+# What the first packages' layout left beside the programs: settings naming a
+# relative sandbox desk, a log, and the desk. Installing moves them into the
+# installation's folders, where the relative desk is still found.
+password="package-test-login"
+user_password="package-test-user"
+old=$root/opt/kestrelbatch/bin
+mkdir -p "$old"
+KESTREL_SANDBOX_LOGIN_PASSWORD=$password KESTREL_SANDBOX_USER_PASSWORD=$user_password \
+  "$unpacked/opt/kestrelbatch/bin/kestrel-sandbox" create "$old/desk.sqlite" >/dev/null
+(
+  umask 077
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB]' \
+    '"User"="kestrel"' "\"Password\"=\"$password\"" '"Server"="sandbox:desk.sqlite"' >"$old/Kestrelbatch.reg"
+  echo "a line of the old log" >"$old/Kestrelbatch.log"
+)
+settings_sum=$(md5sum <"$old/Kestrelbatch.reg")
+
 # Install the previous version: the account, the folders, the settings.
 dpkg_quiet -i "/tmp/$(basename "$previous_deb")" || fail "installing $previous_version"
+for moved in Kestrelbatch.reg Kestrelbatch.log desk.sqlite; do
+  [ ! -e "$old/$moved" ] || fail "the install left $moved beside the programs"
+done
+[ "$(md5sum <"$root/etc/opt/kestrelbatch/Kestrelbatch.reg" 2>/dev/null)" = "$settings_sum" ] ||
+  fail "the settings left beside the programs were not moved to /etc/opt/kestrelbatch"
+[ "$(mode_of /var/opt/kestrelbatch/desk.sqlite)" = "600 kestrelbatch:kestrelbatch" ] ||
+  fail "desk moved to /var/opt/kestrelbatch: $(mode_of /var/opt/kestrelbatch/desk.sqlite)"
+grep -q "a line of the old log" "$root/var/log/kestrelbatch/Kestrelbatch.log" 2>/dev/null ||
+  fail "the log left beside the programs was not moved to /var/log/kestrelbatch"
 account=$(in_root getent passwd kestrelbatch || true)
 IFS=: read -r _ _ uid _ _ home shell <<<"$account"
 [ -n "$account" ] || fail "no account kestrelbatch"
@@ -217,18 +244,14 @@ in_root runuser -u nobody -- cat /etc/opt/kestrelbatch/Kestrelbatch.reg >/dev/nu
   fail "man Kestrelbatch: $(in_root man -w Kestrelbatch 2>&1)"
 in_root man -w kestrel-sandbox >/dev/null 2>&1 || fail "man kestrel-sandbox finds no page"
 
-# The operator's first steps, as README's "Install on a server" gives them:
-# a sandbox desk made by the account in the state folder, settings pointing
-# at it by a relative name, the self-check and a request, all by the
-# commands on PATH.
-password="package-test-login"
-user_password="package-test-user"
+# The operator's first steps, as README's "Install on a server" gives them,
+# all by the commands on PATH: the account makes a desk in the state folder;
+# the self-check and a request with the settings (moved in above) that name
+# a desk by a relative path.
 as_account env KESTREL_SANDBOX_LOGIN_PASSWORD=$password KESTREL_SANDBOX_USER_PASSWORD=$user_password \
-  kestrel-sandbox create /var/opt/kestrelbatch/desk.sqlite >/dev/null || fail "kestrel-sandbox create as the account"
-printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB]' \
-  '"User"="kestrel"' "\"Password\"=\"$password\"" '"Server"="sandbox:desk.sqlite"' \
-  >"$root/etc/opt/kestrelbatch/Kestrelbatch.reg"
+  kestrel-sandbox create /var/opt/kestrelbatch/second.sqlite >/dev/null || fail "kestrel-sandbox create as the account"
+[ "$(mode_of /var/opt/kestrelbatch/second.sqlite)" = "600 kestrelbatch:kestrelbatch" ] ||
+  fail "desk made by the account: $(mode_of /var/opt/kestrelbatch/second.sqlite)"
 check_status=0
 check=$(as_account Kestrelbatch --check 2>&1) || check_status=$?
 [ "$check_status" -eq 0 ] || { echo "$check" >&2; fail "--check as the account exited $check_status"; }
