@@ -15,6 +15,7 @@
 #include "main/front_door.h"
 #include "main/main_routine.h"
 #include "main/self_check.h"
+#include "platform/installed_paths.h"
 #include "platform/system_platform.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
       kestrel::SelfCheckSetup setup{
           platform.settings_file, platform.text_encoding, kestrel::db::odbc::InspectOdbcDriver,
           [&state](const std::string& server) {
-            return kestrel::PathFromProgramDirectory(
-                state.services.program, kestrel::db::SandboxDeskOf(server).value_or(""));
+            return kestrel::PathFromStateDirectory(state.services.program,
+                                                   kestrel::db::SandboxDeskOf(server).value_or(""));
           }};
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }

@@ -6,6 +6,7 @@
 #include "db/sandbox/procedure_arguments.h"
 #include "db/sandbox/sql_server_errors.h"
 #include "db/sandbox/sqlite_statement.h"
+#include "platform/installed_paths.h"
 
 namespace kestrel::db::sandbox {
 
@@ -44,7 +45,7 @@ bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
 
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program) {
-  const std::string path = PathFromProgramDirectory(program, cs.server);
+  const std::string path = PathFromStateDirectory(program, cs.server);
   if (path.empty()) ThrowCannotOpenDatabase(path, cs.uid);
   std::unique_ptr<DeskFile> desk;
   bool accepted = false;
