@@ -17,6 +17,7 @@ packages=(
   fonts-dejavu-core
   time
   wine wine64
+  wixl zip xdotool  # the Windows installer and the login dialog under Wine
 )
 
 "$(dirname "$0")/apt-install.sh" "${packages[@]}"

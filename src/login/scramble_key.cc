@@ -8,24 +8,11 @@
 namespace kestrel::login {
 namespace {
 
-// A key file is tiny; anything longer than this is malformed without reading on.
-constexpr qint64 kMaxKeyFileBytes = 64;
-
 std::string Describe(std::string_view what, const QString& path) {
-  return std::string(what) + ": scramble key file '" + path.toStdString() +
-         "'; it must hold one line of exactly 8 printable ASCII characters";
+  return DescribeScrambleKeyProblem(what, path.toStdString());
 }
 
 }  // namespace
-
-bool IsValidScrambleKey(std::string_view key) {
-  if (key.size() != kScrambleKeyLength) return false;
-  for (char c : key) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code > 0x7E) return false;
-  }
-  return true;
-}
 
 QString ScrambleKeyFilePath(const QString& program_directory) {
   const QString from_env = qEnvironmentVariable(kScrambleKeyFileVariable);
@@ -42,17 +29,10 @@ std::string LoadScrambleKey(const QString& path) {
   if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
     throw RunError(kPathFileAccessError, Describe(StandardDescription(kPathFileAccessError), path));
   }
-  const QByteArray bytes = file.read(kMaxKeyFileBytes + 1);
-  std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (text.ends_with("\r\n")) {
-    text.resize(text.size() - 2);
-  } else if (text.ends_with('\n')) {
-    text.resize(text.size() - 1);
-  }
-  if (!IsValidScrambleKey(text)) {
-    throw RunError(kInvalidProcedureCall, Describe("Malformed scramble key", path));
-  }
-  return text;
+  const QByteArray bytes = file.read(kMaxScrambleKeyFileBytes + 1);
+  return ScrambleKeyFromFileBytes(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+      path.toStdString());
 }
 
 }  // namespace kestrel::login
