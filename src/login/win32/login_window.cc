@@ -1,5 +1,6 @@
 #include "login/win32/login_window.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -61,6 +62,36 @@ void ShowMessage(HWND dialog, const std::string& text, UINT icon) {
                 MB_OK | icon);
 }
 
+// The form's font: 8 points, made smaller in half points while a caption
+// does not fit its label (the system's fonts are wider than the classic one),
+// as the Qt view does. Owned by the dialog; deleted when it ends.
+HFONT FittingFont(HWND dialog, double dpi) {
+  LOGFONTW face{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face,
+               &face);
+  HDC context = ::GetDC(dialog);
+  HFONT font = nullptr;
+  for (int half_points = 16; half_points >= 12; --half_points) {
+    if (font != nullptr) ::DeleteObject(font);
+    face.lfHeight = -static_cast<LONG>(std::lround(half_points * dpi / 144.0));
+    font = ::CreateFontIndirectW(&face);
+    HGDIOBJ previous = ::SelectObject(context, font);
+    bool fits = true;
+    for (const LoginControlSpec& spec : kLoginControls) {
+      if (spec.buddy == spec.control) continue;  // only the labels
+      std::wstring caption = WideFromUtf8(spec.caption);
+      std::erase(caption, L'&');
+      SIZE extent{};
+      ::GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
+      fits = fits && extent.cx <= TwipsToPixels(spec.place.width, dpi);
+    }
+    ::SelectObject(context, previous);
+    if (fits) break;
+  }
+  ::ReleaseDC(dialog, context);
+  return font;
+}
+
 // Captions, layout in pixels of the screen's DPI, tab order (each label just
 // before its box, so its access key moves the focus there), the client size,
 // centred on the screen.
@@ -71,12 +102,15 @@ void SetUp(HWND dialog) {
   ::ReleaseDC(nullptr, screen);
   const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
 
+  HFONT font = FittingFont(dialog, dpi);
+  ::SetPropW(dialog, L"KestrelFont", font);
   HWND previous = HWND_TOP;
   const auto place_next = [&](const LoginControlSpec& spec) {
     HWND control = ::GetDlgItem(dialog, ControlId(spec.control));
     if (*spec.caption != '\0') ::SetWindowTextW(control, WideFromUtf8(spec.caption).c_str());
-    ::SetWindowPos(control, previous, px(spec.place.left), px(spec.place.top),
-                   px(spec.place.width), px(spec.place.height), SWP_NOACTIVATE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SetWindowPos(control, previous, px(spec.place.left), px(spec.place.top), px(spec.place.width),
+                   px(spec.place.height), SWP_NOACTIVATE);
     previous = control;
   };
   for (const LoginControlSpec& spec : kLoginControls) {
@@ -159,6 +193,9 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wparam, LPARA
         ::EndDialog(dialog, 0);
         return TRUE;
       }
+      return FALSE;
+    case WM_DESTROY:
+      ::DeleteObject(::RemovePropW(dialog, L"KestrelFont"));
       return FALSE;
     case WM_CLOSE:  // the window's close button
       ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
