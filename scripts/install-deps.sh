@@ -27,6 +27,7 @@ packages=(
   fonts-dejavu-core
   time
   wine wine64
+  wixl zip xdotool  # the Windows installer and the login dialog under Wine
 )
 
 case ${1:-} in

@@ -8,24 +8,11 @@
 namespace kestrel::login {
 namespace {
 
-// A key file is tiny; anything longer than this is malformed without reading on.
-constexpr qint64 kMaxKeyFileBytes = 64;
-
 std::string Describe(std::string_view what, const QString& path) {
-  return std::string(what) + ": scramble key file '" + path.toStdString() +
-         "'; it must hold one line of exactly 8 printable ASCII characters";
+  return DescribeScrambleKeyProblem(what, path.toStdString());
 }
 
 }  // namespace
-
-bool IsValidScrambleKey(std::string_view key) {
-  if (key.size() != kScrambleKeyLength) return false;
-  for (char c : key) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code > 0x7E) return false;
-  }
-  return true;
-}
 
 QString ScrambleKeyFilePath(const QString& program_directory) {
   const QString from_env = qEnvironmentVariable(kScrambleKeyFileVariable);
@@ -38,7 +25,7 @@ std::string LoadScrambleKey(const QString& path) {
   // freeze the dialog, which could then be neither used nor cancelled.
   // Qt 6 spells file names in UTF-8 on every platform, as the platform does.
   SmallFile file =
-      ReadSmallRegularFile(path.toStdString(), static_cast<size_t>(kMaxKeyFileBytes) + 1);
+      ReadSmallRegularFile(path.toStdString(), kMaxScrambleKeyFileBytes + 1);
   switch (file.status) {
     case SmallFile::Status::kRead:
       break;
@@ -50,16 +37,7 @@ std::string LoadScrambleKey(const QString& path) {
       throw RunError(kPathFileAccessError,
                      Describe(StandardDescription(kPathFileAccessError), path));
   }
-  std::string text = std::move(file.bytes);
-  if (text.ends_with("\r\n")) {
-    text.resize(text.size() - 2);
-  } else if (text.ends_with('\n')) {
-    text.resize(text.size() - 1);
-  }
-  if (!IsValidScrambleKey(text)) {
-    throw RunError(kInvalidProcedureCall, Describe("Malformed scramble key", path));
-  }
-  return text;
+  return ScrambleKeyFromFileBytes(file.bytes, path.toStdString());
 }
 
 }  // namespace kestrel::login

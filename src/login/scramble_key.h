@@ -5,21 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "login/scramble_text.h"
+
 namespace kestrel::login {
-
-// Length of the installation's scramble key, in characters.
-inline constexpr std::size_t kScrambleKeyLength = 8;
-
-// Name of the key file installed beside the dialog program.
-inline constexpr char kScrambleKeyFileName[] = "KestrelLogin.key";
-
-// Environment variable that, when set and not empty, names the key file
-// instead (tests, or an installation that keeps the key elsewhere).
-inline constexpr char kScrambleKeyFileVariable[] = "KESTREL_LOGIN_KEY_FILE";
-
-// True when `key` is exactly kScrambleKeyLength printable ASCII characters
-// (codes 32 to 126).
-bool IsValidScrambleKey(std::string_view key);
 
 // The key file to use: $KESTREL_LOGIN_KEY_FILE when set and not empty, else
 // `<program_directory>/KestrelLogin.key`.

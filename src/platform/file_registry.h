@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -46,11 +45,8 @@ class FileRegistry : public Registry {
     RegistryExportKey values;
   };
 
-  RegistryKey NextHandle();
-
   RegistryFileReader reader_;
-  std::map<RegistryKey, OpenKey> open_keys_;
-  RegistryKey last_handle_ = 0;
+  OpenRegistryKeys<OpenKey> open_keys_;
 };
 
 }  // namespace kestrel

@@ -19,6 +19,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/posix/errno_error.h"
+#include "platform/staged_file_name.h"
 
 namespace kestrel {
 
@@ -100,29 +101,7 @@ void LockExclusively(int fd, const std::string& path, std::chrono::milliseconds 
 // Parallel runs hold the log's lock for one write only.
 constexpr std::chrono::milliseconds kLockPatience(2000);
 
-constexpr std::string_view kStagedPrefix = ".kb.";
-constexpr std::string_view kStagedSuffix = ".tmp";
 constexpr time_t kStagedFileMaxAgeSeconds = 24 * 60 * 60;
-
-// The pid in a staged file's name ".kb.<pid>.<n>.tmp", or nothing for any
-// other name.
-std::optional<pid_t> StagedFileOwner(std::string_view name) {
-  if (name.size() <= kStagedPrefix.size() + kStagedSuffix.size() ||
-      name.substr(0, kStagedPrefix.size()) != kStagedPrefix ||
-      name.substr(name.size() - kStagedSuffix.size()) != kStagedSuffix) {
-    return std::nullopt;
-  }
-  const std::string_view middle =
-      name.substr(kStagedPrefix.size(), name.size() - kStagedPrefix.size() - kStagedSuffix.size());
-  const size_t dot = middle.find('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::optional<int64_t> pid = ParseDecimalInteger(middle.substr(0, dot));
-  const std::optional<int64_t> attempt = ParseDecimalInteger(middle.substr(dot + 1));
-  if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max() || !attempt || *attempt < 0) {
-    return std::nullopt;
-  }
-  return static_cast<pid_t>(*pid);
-}
 
 bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -136,8 +115,11 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
   const time_t now = ::time(nullptr);
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<pid_t> owner = StagedFileOwner(entry->d_name);
-    if (!owner || *owner == self) continue;
+    const std::optional<uint32_t> owner = StagedFileOwner(entry->d_name);
+    if (!owner || *owner > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()) ||
+        static_cast<pid_t>(*owner) == self) {
+      continue;
+    }
     const std::string path = directory + entry->d_name;
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat held;
@@ -149,7 +131,8 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
         named.st_dev != held.st_dev) {
       continue;
     }
-    if (ProcessHasEnded(*owner) || now - held.st_mtime > kStagedFileMaxAgeSeconds) {
+    if (ProcessHasEnded(static_cast<pid_t>(*owner)) ||
+        now - held.st_mtime > kStagedFileMaxAgeSeconds) {
       ::unlink(path.c_str());
     }
   }
@@ -264,10 +247,8 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   RemoveLeftOverStagedFiles(directory);
 
-  const std::string stem =
-      directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
-  for (int attempt = 0;; ++attempt) {
-    std::string temporary = stem + std::to_string(attempt) + std::string(kStagedSuffix);
+  for (uint32_t attempt = 0;; ++attempt) {
+    std::string temporary = directory + StagedFileName(static_cast<uint32_t>(::getpid()), attempt);
     // Owner-only from the first instant: no other account can open it, so
     // none can lock it and stall this or a later run.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

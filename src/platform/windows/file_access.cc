@@ -1,7 +1,6 @@
 #include "platform/file_access.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/run_error.h"
 #include "platform/windows/win32.h"
@@ -72,14 +71,12 @@ FileAccess InspectFileAccess(const std::string& path) {
 }
 
 // A new file inherits its folder's access list; the folder's rights
-// decide who reads it.
+// decide who reads it. CREATE_NEW refuses any existing name, a link included.
 void CreateOwnerOnlyFile(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path file(std::u8string(path.begin(), path.end()));
-  std::error_code error;
-  std::ofstream created;
-  if (!fs::exists(fs::symlink_status(file, error))) created.open(file, std::ios::binary);
-  if (!created.is_open()) throw RunError(kPathFileAccessError);
+  FileHandle created(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created.valid()) throw Win32Error(::GetLastError(), path);
+  if (!created.Close()) throw Win32Error(::GetLastError(), path);
 }
 
 }  // namespace kestrel
