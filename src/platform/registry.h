@@ -49,6 +49,11 @@ class Registry {
 
   // Closes a handle; 0 and unknown handles give kErrorInvalidHandle.
   virtual int32_t CloseKey(RegistryKey key) = 0;
+
+  // Why this registry is not read at all, in one line for the log (a settings
+  // file that others may change); empty when it is read. While there is a
+  // reason, OpenKeyEx answers kErrorAccessDenied.
+  virtual std::string Refusal() { return {}; }
 };
 
 }  // namespace kestrel

@@ -43,21 +43,26 @@ void RegistryExportKey::SetValue(std::string_view name, RegistryExportValue valu
 
 void RegistryExportKey::DeleteValue(std::string_view name) { values_.erase(AsciiLower(name)); }
 
+namespace {
+
+struct Root {
+  std::string_view long_name;
+  std::string_view short_name;
+  RegistryKey key;
+};
+constexpr std::array<Root, 7> kRoots{{
+    {"HKEY_CLASSES_ROOT", "HKCR", 0x80000000},
+    {"HKEY_CURRENT_USER", "HKCU", 0x80000001},
+    {"HKEY_LOCAL_MACHINE", "HKLM", kHkeyLocalMachine},
+    {"HKEY_USERS", "HKU", 0x80000003},
+    {"HKEY_PERFORMANCE_DATA", "", 0x80000004},
+    {"HKEY_CURRENT_CONFIG", "HKCC", 0x80000005},
+    {"HKEY_DYN_DATA", "", 0x80000006},
+}};
+
+}  // namespace
+
 std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
-  struct Root {
-    std::string_view long_name;
-    std::string_view short_name;
-    RegistryKey key;
-  };
-  static constexpr std::array<Root, 7> kRoots{{
-      {"HKEY_CLASSES_ROOT", "HKCR", 0x80000000},
-      {"HKEY_CURRENT_USER", "HKCU", 0x80000001},
-      {"HKEY_LOCAL_MACHINE", "HKLM", kHkeyLocalMachine},
-      {"HKEY_USERS", "HKU", 0x80000003},
-      {"HKEY_PERFORMANCE_DATA", "", 0x80000004},
-      {"HKEY_CURRENT_CONFIG", "HKCC", 0x80000005},
-      {"HKEY_DYN_DATA", "", 0x80000006},
-  }};
   if (name.empty()) return std::nullopt;
   for (const Root& root : kRoots) {
     if (EqualsIgnoringAsciiCase(name, root.long_name) ||
@@ -66,6 +71,13 @@ std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::string_view PredefinedKeyName(RegistryKey key) {
+  for (const Root& root : kRoots) {
+    if (root.key == key) return root.long_name;
+  }
+  return {};
 }
 
 const RegistryExportKey* RegistryExport::FindKey(RegistryKey root, std::string_view path) const {
@@ -89,7 +101,21 @@ bool RegistryExport::HasKeyBelow(const std::string& name) const {
 RegistryExportKey* RegistryExport::CreateKey(RegistryKey root, std::string_view path) {
   const std::optional<std::string> name = CanonicalKeyName(root, path);
   if (!name) return nullptr;
-  return &keys_[*name];
+  RegistryExportKey& key = keys_[*name];
+  if (key.name().empty()) {
+    std::string spelled(PredefinedKeyName(root));
+    if (!path.empty()) spelled += '\\' + std::string(path);
+    key.set_name(std::move(spelled));
+  }
+  return &key;
+}
+
+std::vector<std::string> RegistryExport::KeyNames() const {
+  std::vector<std::string> names;
+  for (const auto& [canonical, key] : keys_) {
+    if (!key.name().empty()) names.push_back(key.name());
+  }
+  return names;
 }
 
 bool RegistryExport::DeleteKey(RegistryKey root, std::string_view path) {
