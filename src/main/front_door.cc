@@ -1,6 +1,9 @@
 #include "main/front_door.h"
 
 #include "kestrel_version.h"
+#include "main/shown_path.h"
+#include "platform/installed_paths.h"
+#include "run/login_settings.h"
 
 namespace kestrel {
 
@@ -10,7 +13,40 @@ std::string UsageHint() {
   return "Usage: Kestrelbatch NAME DIRECTORY (Kestrelbatch --help tells more)\n";
 }
 
-std::string UsageText(const std::string& settings_location, const std::string& log_path) {
+namespace {
+
+// "  label  path\n                  (rule)\n", the Files part's entry for one file.
+std::string FileEntry(const std::string& label, const std::string& where, const std::string& rule) {
+  std::string entry = "  " + label + std::string(16 - label.size(), ' ') + where + "\n";
+  return entry + std::string(18, ' ') + "(" + rule + ")\n";
+}
+
+std::string InstalledFilesText(const ProgramIdentity& program, const std::string& settings_file) {
+  std::string text;
+  if (settings_file.empty()) {
+    text += FileEntry("login settings", std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey,
+                      "the system's registry");
+  } else {
+    const ShownPath settings =
+        ShowInstalledPath(LocateInstalledFile(InstalledFile::kSettings, program));
+    text += FileEntry("login settings", settings.path, settings.rule);
+  }
+  const ShownPath log = ShowInstalledPath(LocateInstalledFile(InstalledFile::kLog, program));
+  text += FileEntry("log", log.path, log.rule);
+  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, program);
+  if (journal.rule == PathRule::kNone) {
+    text += FileEntry("run journal", "none",
+                      "not kept; $" + std::string(journal.variable) + " names one");
+  } else {
+    const ShownPath shown = ShowInstalledPath(journal);
+    text += FileEntry("run journal", shown.path, shown.rule);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string UsageText(const ProgramIdentity& program, const std::string& settings_file) {
   return R"(Usage: Kestrelbatch NAME DIRECTORY
        Kestrelbatch --check | --help | --version | -h | -V
 
@@ -28,11 +64,8 @@ Command line:
   An option is recognised only as the one and only argument.
 
 Files:
-  login settings  )" +
-         settings_location + R"(
-  log             )" +
-         log_path + R"(
-  request         DIRECTORY/NAME.in (UTF-8, lines NAME|1|1|VALUE)
+)" + InstalledFilesText(program, settings_file) +
+         R"(  request         DIRECTORY/NAME.in (UTF-8, lines NAME|1|1|VALUE)
   response        DIRECTORY/NAME.out, replaced by every run that got NAME
                   and DIRECTORY
 

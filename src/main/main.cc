@@ -9,6 +9,7 @@
 
 #include "db/backend.h"
 #include "db/odbc/driver_registration.h"
+#include "db/odbc/login_hints.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"
 #include "main/command_line.h"
@@ -17,23 +18,10 @@
 #include "main/self_check.h"
 #include "platform/installed_paths.h"
 #include "platform/system_platform.h"
-#include "run/log_file.h"
-#include "run/login_settings.h"
 #include "run/run_state.h"
-
-namespace {
-
-// Where this installation's login settings are read from, in words for --help.
-std::string SettingsLocation(const kestrel::SystemPlatform& platform) {
-  if (!platform.settings_file.empty()) return platform.settings_file;
-  return std::string("HKEY_LOCAL_MACHINE\\") + kestrel::kLoginSettingsKey;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   kestrel::SystemPlatform platform = kestrel::OpenSystemPlatform(argc, argv);
-  const std::string settings_location = SettingsLocation(platform);
 
   kestrel::db::BackendOpener open_database = kestrel::db::RouteByServer(
       kestrel::db::odbc::OpenOdbcBackend,
@@ -50,7 +38,7 @@ int main(int argc, char** argv) {
                                             std::move(platform.program), std::move(open_database)});
   switch (option) {
     case kestrel::FrontDoorOption::kHelp:
-      std::fputs(kestrel::UsageText(settings_location, kestrel::LogFilePath(state)).c_str(),
+      std::fputs(kestrel::UsageText(state.services.program, platform.settings_file).c_str(),
                  stdout);
       return 0;
     case kestrel::FrontDoorOption::kVersion:
@@ -63,6 +51,7 @@ int main(int argc, char** argv) {
             return kestrel::PathFromStateDirectory(state.services.program,
                                                    kestrel::db::SandboxDeskOf(server).value_or(""));
           }};
+      setup.odbc_login_hint = kestrel::db::odbc::OdbcLoginHint;
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }
     case kestrel::FrontDoorOption::kNone:

@@ -10,7 +10,9 @@
 #include "db/connection_string.h"
 #include "db/db_error.h"
 #include "kestrel_version.h"
+#include "main/shown_path.h"
 #include "platform/file_access.h"
+#include "platform/installed_paths.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
 #include "run/run_state.h"
@@ -79,42 +81,124 @@ std::string Because(const FileAccess& access) {
   return access.problem.empty() ? std::string() : " (" + access.problem + ")";
 }
 
-// The settings file itself: there, readable, well-formed, private.
-void CheckSettingsFile(const std::string& path, Report& report) {
+std::string ModeText(uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+// Why a run cannot append to the log (or journal) at `path`, and the fix;
+// nullopt when it can. Permission problems say so, with the file's owner and
+// the account the check runs as.
+struct Unusable {
+  std::string why;
+  std::string fix;
+};
+
+std::optional<Unusable> WhyCannotAppend(const std::string& what, const std::string& path,
+                                        std::string_view variable) {
   const FileAccess access = InspectFileAccess(path);
+  const std::string account = CurrentAccountName();
+  const std::string elsewhere =
+      "name a file the account " + account + " may write with " + std::string(variable);
+  if (access.blocked) {
+    return Unusable{what + " " + path + ": permission denied" + Because(access),
+                    "let the account " + account + " reach the folder, or " + elsewhere};
+  }
+  if (access.exists && !access.regular) {
+    return Unusable{what + " " + path + " is " + access.kind + ", not a regular file",
+                    "remove it, or " + elsewhere};
+  }
+  if (access.exists && !access.writable) {
+    // Where the platform knows the owner, a refusal names it and the mode.
+    const bool refused_by_owner =
+        !access.owner.empty() && access.problem.find("Permission denied") != std::string::npos;
+    return Unusable{refused_by_owner ? what + " " + path + ": permission denied: it belongs to " +
+                                           access.owner + " (mode " + ModeText(access.mode) +
+                                           "), and this account (" + account + ") may not write it"
+                                     : what + " " + path + " cannot be written by this account (" +
+                                           account + ")" + Because(access),
+                    "chown " + account + " " + path + ", or " + elsewhere};
+  }
+  if (!access.exists && !access.writable) {
+    return Unusable{what + " " + path + " cannot be created by this account (" + account + ")" +
+                        Because(access),
+                    "let the account " + account + " write its folder, or " + elsewhere};
+  }
+  return std::nullopt;
+}
+
+// The settings file itself: there, readable, private, well-formed. True when
+// a run reads its key; a false answer has counted its one failure.
+bool CheckSettingsFile(const ShownPath& file, Report& report) {
+  const std::string& path = file.path;
+  const FileAccess access = InspectFileAccess(path);
+  if (access.blocked) {
+    report.Fail("settings file " + path + ": permission denied" + Because(access));
+    report.Note("chosen: " + file.rule);
+    report.Hint("let the account " + CurrentAccountName() +
+                " reach it, or name another file with " + kSettingsFileVariable);
+    return false;
+  }
   if (!access.exists) {
     report.Fail("settings file " + path + " does not exist" + Because(access));
+    report.Note("chosen: " + file.rule);
     report.Hint("write it in the registry export format with the key [" + kLoginKeyName +
-                "] and the values \"User\", \"Password\" and \"Server\" (see the README)");
-    return;
+                "] and the values \"" + kUserValueName + "\", \"" + kPasswordValueName +
+                "\" and \"" + kServerValueName + "\" (see the README)");
+    return false;
   }
   if (!access.regular) {
-    report.Fail("settings file " + path + " is not a regular file");
-    return;
+    report.Fail("settings file " + path + " is " + access.kind + ", not a regular file");
+    report.Note("chosen: " + file.rule);
+    return false;
   }
   if (!access.readable) {
-    report.Fail("settings file " + path + " cannot be read by this user" + Because(access));
-    return;
+    report.Fail("settings file " + path + ": permission denied: it belongs to " + access.owner +
+                " (mode " + ModeText(access.mode) + "), and this account (" + CurrentAccountName() +
+                ") may not read it");
+    report.Note("chosen: " + file.rule);
+    report.Hint("let the account " + CurrentAccountName() + " read it: chown " +
+                CurrentAccountName() + " " + path +
+                ", or give it a group of that account with "
+                "mode 0640");
+    return false;
+  }
+  if (const std::optional<LooseSettings> loose = FindLooseSettings(path)) {
+    report.Fail(DescribeLooseSettings(*loose) + ": a run refuses it, as if the key were missing");
+    report.Note("chosen: " + file.rule);
+    const std::string account = CurrentAccountName();
+    if (loose->foreign_owner) {
+      report.Hint("give it to root or to the account that runs Kestrelbatch: chown root " +
+                  loose->path);
+    } else if (loose->folder) {
+      report.Hint("let only its owner write the folder: chmod go-w " + loose->path);
+    } else if (access.owner == account) {
+      report.Hint("let only its owner read and write it: chmod 600 " + loose->path);
+    } else {
+      report.Hint("let only its owner write it: chmod go-w " + loose->path);
+    }
+    return false;
   }
   if (const std::optional<RegistryExportError> fault = RegistryFileFault(path)) {
     report.Fail("settings file " + path +
                 (fault->line > 0 ? " is malformed at line " + std::to_string(fault->line) + ": "
                                  : std::string(" is not a registry export file: ")) +
                 fault->reason + "; a run reads it as if the key were missing");
+    report.Note("chosen: " + file.rule);
     report.Hint(
         "the first line must be \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"; values "
-        "are "
-        "written \"Name\"=\"text\" with \\\\ and \\\" escaped");
-    return;
+        "are written \"Name\"=\"text\" with \\\\ and \\\" escaped");
+    return false;
   }
   report.Ok("settings file " + path + " is read");
-  if (access.others_can_read || access.others_can_write) {
+  report.Note("chosen: " + file.rule);
+  if (access.others_can_read) {
     report.Warn(
-        std::string("its group or others can ") +
-        (access.others_can_write ? (access.others_can_read ? "read and write" : "write") : "read") +
-        " the settings file, which holds the database password");
+        "its group or others can read the settings file, which holds the database password");
     report.Hint("let only the account that runs Kestrelbatch read it: chmod 600 " + path);
   }
+  return true;
 }
 
 struct LoginSettings {
@@ -123,6 +207,13 @@ struct LoginSettings {
   std::string server;
 };
 
+// The forms a "Server" setting takes, for an empty or missing one.
+void HintServerForms(Report& report) {
+  report.Hint(std::string("\"") + kServerValueName +
+              "\" takes \"host\", \"host,port\" or \"host\\instance\" (a SQL Server through "
+              "ODBC), or \"sandbox:PATH\" (a sandbox desk file)");
+}
+
 // One value of the login key: found, its type, and the text a run takes.
 std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::string& name,
                             bool secret, Report& report) {
@@ -130,9 +221,10 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
   uint32_t size = 0;
   if (registry.QueryValueEx(key, name, &type, nullptr, &size) != kErrorSuccess) {
     report.Fail("value " + Quoted(name) + " not found");
+    if (name == kServerValueName) HintServerForms(report);
     return {};
   }
-  if (type != kRegSz && type != kRegDword) {
+  if (!IsLoginValueType(type)) {
     report.Fail("value " + Quoted(name) + " is of type " + TypeName(type) +
                 ", which a run reads as empty; store it as a string value");
     return {};
@@ -143,6 +235,7 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
   const std::string kind = type == kRegSz ? "text (REG_SZ)" : "a number (REG_DWORD)";
   if (text.empty()) {
     report.Fail("value " + Quoted(name) + " is " + kind + " and empty");
+    if (name == kServerValueName) HintServerForms(report);
   } else if (secret) {
     report.Ok("value " + Quoted(name) + " is " + kind + ", set, " +
               std::to_string(CharacterCount(text)) + " characters");
@@ -154,36 +247,68 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
 
 // The key and its three values, read as a run reads them. Empty when the run
 // would answer that the login information is missing.
-std::optional<LoginSettings> CheckLoginKey(Registry& registry, Report& report) {
+std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string& settings_file,
+                                           Report& report) {
   RegistryKey key = 0;
   if (registry.OpenKeyEx(kHkeyLocalMachine, kLoginSettingsKey, 0, kKeyRead, &key) !=
       kErrorSuccess) {
     report.Fail("key " + kLoginKeyName + " not found");
+    if (!settings_file.empty()) {
+      const std::vector<std::string> keys = RegistryFileKeyNames(settings_file);
+      report.Note(keys.empty() ? std::string("the settings file lists no key")
+                               : "the settings file lists:");
+      for (const std::string& name : keys) report.Note("  [" + name + "]");
+    }
     return std::nullopt;
   }
   report.Ok("key " + kLoginKeyName + " found");
   LoginSettings settings;
-  settings.user = CheckLoginValue(registry, key, "User", false, report);
-  settings.password = CheckLoginValue(registry, key, "Password", true, report);
-  settings.server = CheckLoginValue(registry, key, "Server", false, report);
+  settings.user = CheckLoginValue(registry, key, kUserValueName, false, report);
+  settings.password = CheckLoginValue(registry, key, kPasswordValueName, true, report);
+  settings.server = CheckLoginValue(registry, key, kServerValueName, false, report);
   registry.CloseKey(key);
   if (settings.user.empty() || settings.password.empty() || settings.server.empty())
     return std::nullopt;
   return settings;
 }
 
+// The log a run appends to, and the journal when one is kept.
+void CheckRunFiles(const ProgramIdentity& program, Report& report) {
+  const InstalledPath log = LocateInstalledFile(InstalledFile::kLog, program);
+  const ShownPath shown_log = ShowInstalledPath(log);
+  if (const std::optional<Unusable> problem =
+          WhyCannotAppend("log", shown_log.path, log.variable)) {
+    report.Fail(problem->why);
+    report.Note("chosen: " + shown_log.rule);
+    report.Hint(problem->fix);
+  } else {
+    report.Ok("log " + shown_log.path +
+              (InspectFileAccess(shown_log.path).exists
+                   ? " can be written"
+                   : " does not exist yet and can be created"));
+    report.Note("chosen: " + shown_log.rule);
+  }
+
+  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, program);
+  if (journal.rule == PathRule::kNone) {
+    report.Ok(std::string("run journal not kept (") + journal.variable.data() + " names one)");
+    return;
+  }
+  const ShownPath shown_journal = ShowInstalledPath(journal);
+  if (const std::optional<Unusable> problem =
+          WhyCannotAppend("run journal", shown_journal.path, journal.variable)) {
+    report.Warn(problem->why + "; runs go on, unrecorded");
+    report.Note("chosen: " + shown_journal.rule);
+    report.Hint(problem->fix);
+  } else {
+    report.Ok("run journal " + shown_journal.path + " can be written");
+    report.Note("chosen: " + shown_journal.rule);
+  }
+}
+
 void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& report) {
   report.Ok("program directory " + state.ProgramDirectory());
-  const std::string log = LogFilePath(state);
-  const FileAccess access = InspectFileAccess(log);
-  if (access.exists && access.regular && access.writable) {
-    report.Ok("log " + log + " can be written");
-  } else if (!access.exists && access.writable) {
-    report.Ok("log " + log + " does not exist yet and can be created");
-  } else {
-    report.Warn("log " + log + " cannot be written by this user" + Because(access) +
-                "; runs go on but leave no trace");
-  }
+  CheckRunFiles(state.services.program, report);
   if (encoding.codeset != "UTF-8") {
     report.Fail("text encoding " + encoding.codeset +
                 ": no UTF-8 locale is installed (character type " + encoding.locale + ")");
@@ -212,45 +337,6 @@ bool HasRecord(const db::DatabaseFailure& failure, std::string_view sql_state,
   return false;
 }
 
-bool MentionsText(const db::DatabaseFailure& failure, std::string_view text) {
-  for (const db::DbError& record : failure.records()) {
-    if (record.description.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The usual causes of a refused ODBC connection, told from its records. A
-// database the login may not open also fails the login itself (4060, then
-// 18456), so it is looked for first.
-void HintAtOdbcCause(const db::DatabaseFailure& failure, const LoginSettings& settings,
-                     bool driver_registered, Report& report) {
-  // unixODBC takes a driver name it does not know for a library's file name:
-  // "Can't open lib 'SQL Server' : file not found".
-  if (!driver_registered || HasRecord(failure, "IM002", 0)) {
-    report.Hint(
-        "register FreeTDS's driver under the name \"SQL Server\" (scripts/register-odbc-driver.sh, "
-        "or a [SQL Server] section in the drivers file named above)");
-  } else if (HasRecord(failure, "IM003", 0) || MentionsText(failure, "open lib")) {
-    report.Hint(
-        "the driver's library cannot be loaded: check the Driver= line of its registration");
-  } else if (HasRecord(failure, "", 4060)) {
-    report.Hint(
-        "the server does not let this login open the database \"Object\": check that it exists and "
-        "that the login is a user of it");
-  } else if (HasRecord(failure, "28000", 18456)) {
-    report.Hint(
-        "the server refused the login: check \"User\" and \"Password\" and that the login may "
-        "connect");
-  } else if (HasRecord(failure, "HYT00", 0)) {
-    report.Hint(
-        "the server did not answer in time: check the host, the port and any firewall between");
-  } else if (HasRecord(failure, "08001", 0) || HasRecord(failure, "08S01", 0)) {
-    report.Hint(
-        "nothing answered at " + Quoted(settings.server) +
-        ": check the host name and port (written \"host,port\") and that the server listens there");
-  }
-}
-
 std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
@@ -258,9 +344,10 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
 }
 
 // Opens the database as a run does and closes it again at once. Returns the
-// failure, whose records it has shown, when the log-in does not succeed.
+// failure, whose records it has shown, when the log-in does not succeed. A
+// failure that follows from a cause already counted is shown, not counted.
 std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings& settings,
-                                            Report& report) {
+                                            Report& report, bool cause_counted = false) {
   db::ConnectionString cs;
   cs.uid = settings.user;
   cs.password = settings.password;
@@ -272,8 +359,13 @@ std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings
               Seconds(std::chrono::steady_clock::now() - started));
     return std::nullopt;
   } catch (const db::DatabaseFailure& failure) {
-    report.Fail("the log-in as " + settings.user + " failed after " +
-                Seconds(std::chrono::steady_clock::now() - started) + ":");
+    const std::string text = "the log-in as " + settings.user + " failed after " +
+                             Seconds(std::chrono::steady_clock::now() - started) + ":";
+    if (cause_counted) {
+      report.Note("so " + text);
+    } else {
+      report.Fail(text);
+    }
     PrintRecords(failure, report);
     return failure;
   }
@@ -310,10 +402,27 @@ void CheckSandbox(RunState& state, const SelfCheckSetup& setup, const LoginSetti
   }
 }
 
+// The driver-registration script where a package installs it:
+// <prefix>/libexec/kestrelbatch beside <prefix>/bin; empty when it is not there.
+std::string InstalledRegistrationScript(const ProgramIdentity& program) {
+  const char sep = program.separator;
+  std::string bin = program.program_directory;
+  while (bin.size() > 1 && bin.back() == sep) bin.pop_back();
+  const size_t cut = bin.find_last_of(sep);
+  if (cut == std::string::npos) return {};
+  const std::string script =
+      bin.substr(0, cut) + sep + "libexec" + sep + "kestrelbatch" + sep + "register-odbc-driver.sh";
+  const FileAccess access = InspectFileAccess(script);
+  return access.exists && access.regular ? script : std::string();
+}
+
 void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings& settings,
                Report& report) {
-  const std::string driver = "SQL Server";
+  const db::ConnectionString run_defaults;
+  // The connection string names the driver in braces: "{SQL Server}".
+  const std::string driver = run_defaults.driver.substr(1, run_defaults.driver.size() - 2);
   bool registered = true;
+  bool driver_failed = false;
   if (setup.inspect_driver) {
     const db::DriverFacts facts = setup.inspect_driver(driver);
     registered = facts.driver_registered;
@@ -326,9 +435,11 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
       report.Fail(
           "the driver " + Quoted(driver) + " is not registered with the driver manager" +
           (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")"));
+      driver_failed = true;
     } else if (!facts.driver_library_exists) {
       report.Fail("the driver " + Quoted(driver) + " is registered, but its library " +
                   Quoted(facts.driver_library) + " is not there");
+      driver_failed = true;
     } else {
       report.Ok("the driver " + Quoted(driver) + " is registered: " + facts.driver_library);
     }
@@ -339,11 +450,19 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
                 " is written with a colon; the driver reads a port "
                 "after a comma: \"host,port\"");
   }
-  report.Note("connecting to " + Quoted(settings.server) +
-              ", database \"Object\" (login timeout 15 s, query timeout 30 s)");
-  if (const std::optional<db::DatabaseFailure> failure = TryLogIn(state, settings, report)) {
-    HintAtOdbcCause(*failure, settings, registered, report);
-  }
+  report.Note("connecting to " + Quoted(settings.server) + ", database " +
+              Quoted(run_defaults.database) + " (login timeout 15 s, query timeout 30 s)");
+  const std::optional<db::DatabaseFailure> failure =
+      TryLogIn(state, settings, report, driver_failed);
+  if (!failure || !setup.odbc_login_hint) return;
+  db::odbc::LoginHintContext context;
+  context.driver_name = driver;
+  context.database = run_defaults.database;
+  context.driver_registered = registered;
+  context.server = settings.server;
+  context.registration_script = InstalledRegistrationScript(state.services.program);
+  if (const std::string hint = setup.odbc_login_hint(failure->records(), context); !hint.empty())
+    report.Hint(hint);
 }
 
 }  // namespace
@@ -353,10 +472,17 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
   out << "Kestrelbatch " << kProjectVersion << ": what a request run of this installation needs\n";
 
   report.Section("Login settings");
-  if (!setup.settings_file.empty()) CheckSettingsFile(setup.settings_file, report);
-  const std::optional<LoginSettings> settings = CheckLoginKey(state.services.registry, report);
+  // A settings file that fails is the one cause: its key is not looked into.
+  std::optional<LoginSettings> settings;
+  if (setup.settings_file.empty() ||
+      CheckSettingsFile(
+          ShowInstalledPath(LocateInstalledFile(InstalledFile::kSettings, state.services.program)),
+          report)) {
+    settings = CheckLoginKey(state.services.registry, setup.settings_file, report);
+  }
   if (!settings) {
-    report.Note("a run answers 50002 \"Some or all database login information is missing.\"");
+    report.Note(std::string("a run answers ") + kMissingLoginCode + " " +
+                Quoted(kMissingLoginMessage));
   }
 
   report.Section("Program");

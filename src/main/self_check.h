@@ -3,8 +3,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "db/db_error.h"
 #include "db/driver_manager.h"
+#include "db/odbc/login_hints.h"
 #include "platform/text_encoding.h"
 
 namespace kestrel {
@@ -22,6 +25,10 @@ struct SelfCheckSetup {
   db::DriverInspector inspect_driver;
   // The desk file a "sandbox:PATH" server setting names.
   std::function<std::string(const std::string& server)> sandbox_desk_path;
+  // The usual cause of a refused ODBC log-in, from its records (see
+  // db::odbc::OdbcLoginHint); unset: no hint is given.
+  std::function<std::string(const std::vector<db::DbError>&, const db::odbc::LoginHintContext&)>
+      odbc_login_hint = {};
 };
 
 // Tests, step by step and in plain words on `out`, what a request run of

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/registry_export.h"
 
@@ -12,11 +14,20 @@ namespace kestrel {
 // found without opening or creating it.
 struct FileAccess {
   bool exists = false;
+  // Whether anything is there cannot be known: a folder on the way may not be
+  // searched by this process (`problem` names it).
+  bool blocked = false;
   bool regular = false;           // a regular file, not a directory, FIFO or device
   bool readable = false;          // by this process
   bool writable = false;          // by this process; a missing file: can be created
   bool others_can_read = false;   // its group or others may read it
   bool others_can_write = false;  // its group or others may write it
+  // What is there when it is not a regular file: "a directory", "a FIFO", ...
+  std::string kind;
+  // The owning account's name (its number when it has none) and the
+  // permission bits (e.g. 0640); POSIX only, empty and 0 on Windows.
+  std::string owner;
+  uint32_t mode = 0;
   // Where the platform tells why a test above failed: the path it tried and
   // the system's words ("/opt/kestrel: Permission denied"); else empty.
   std::string problem;
@@ -24,10 +35,44 @@ struct FileAccess {
 
 FileAccess InspectFileAccess(const std::string& path);
 
+// The account this process runs as (its effective user), by name.
+std::string CurrentAccountName();
+
+// `path` made absolute against the working directory (unchanged when it is
+// absolute already), as an open would take it; nothing is resolved further.
+std::string AbsolutePath(const std::string& path);
+
+// Someone besides root and this account may change the settings file: the
+// file, or a folder on its way (of the path as given and of its real path),
+// may be written by its group or others, or belongs to another account. A
+// folder with the sticky bit (/tmp) passes its write bits: there only an
+// entry's owner may rename or remove it, and the entry itself is checked.
+struct LooseSettings {
+  std::string path;  // the file, or the folder
+  bool folder = false;
+  uint32_t mode = 0;           // its permission bits
+  std::string owner;           // the owning account's name (its number when it has none)
+  bool foreign_owner = false;  // owned by neither root nor this account; else writable by others
+};
+
+// Nullopt when only root and this account may change the file at `path` and
+// the folders that lead to it, or when nothing is there; on Windows, where
+// the settings are the system's registry, always nullopt.
+std::optional<LooseSettings> FindLooseSettings(const std::string& path);
+
+// One line in plain words: "settings file /etc/k.reg may be written by its
+// group or others (mode 0622)", "folder /srv of the settings file belongs to
+// alice, neither root nor this account (mode 0755)".
+std::string DescribeLooseSettings(const LooseSettings& loose);
+
 // Whether the registry file at `path` parses as a run reads it: nullopt when
 // it does, else why not and on which line (line 0: the file as a whole, e.g.
 // missing, unreadable, too large, no header line).
 std::optional<RegistryExportError> RegistryFileFault(const std::string& path);
+
+// The keys the registry file at `path` lists, as spelled; empty when it does
+// not parse.
+std::vector<std::string> RegistryFileKeyNames(const std::string& path);
 
 // Creates an empty file at `path` that only its owner may read and write,
 // whatever the process's umask, for files that hold secrets. Refuses an

@@ -1,6 +1,7 @@
 #include "platform/file_registry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -48,10 +49,34 @@ std::optional<RegistryExportError> RegistryFileFault(const std::string& path) {
   return error;
 }
 
-FileRegistry::FileRegistry(const std::string& path)
-    : reader_([path] { return ReadRegistryFile(path); }) {}
+std::vector<std::string> RegistryFileKeyNames(const std::string& path) {
+  const std::optional<std::string> bytes = ReadRegistryFile(path);
+  if (!bytes) return {};
+  const std::optional<RegistryExport> file = ParseRegistryExport(*bytes);
+  return file ? file->KeyNames() : std::vector<std::string>();
+}
 
-FileRegistry::FileRegistry(RegistryFileReader reader) : reader_(std::move(reader)) {}
+std::string DescribeLooseSettings(const LooseSettings& loose) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(loose.mode));
+  const std::string what = loose.folder ? "folder " + loose.path + " of the settings file"
+                                        : "settings file " + loose.path;
+  return what +
+         (loose.foreign_owner ? " belongs to " + loose.owner + ", neither root nor this account"
+                              : std::string(" may be written by its group or others")) +
+         " (mode " + mode + ")";
+}
+
+FileRegistry::FileRegistry(const std::string& path)
+    : reader_([path] { return ReadRegistryFile(path); }), guard_([path] {
+        const std::optional<LooseSettings> loose = FindLooseSettings(path);
+        return loose ? DescribeLooseSettings(*loose) : std::string();
+      }) {}
+
+FileRegistry::FileRegistry(RegistryFileReader reader, RegistryFileGuard guard)
+    : reader_(std::move(reader)), guard_(std::move(guard)) {}
+
+std::string FileRegistry::Refusal() { return guard_ ? guard_() : std::string(); }
 
 int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t /*options*/,
                                 uint32_t access, RegistryKey* result) {
@@ -67,6 +92,7 @@ int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, ui
   }
   if ((access & ~(kKeyRead | kKeyWow64Views)) != 0) return kErrorAccessDenied;
   if (result == nullptr) return kErrorInvalidParameter;
+  if (!Refusal().empty()) return kErrorAccessDenied;
 
   const std::optional<std::string> bytes = reader_();
   if (!bytes) return kErrorFileNotFound;

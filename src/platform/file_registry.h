@@ -18,6 +18,10 @@ using RegistryFileReader = std::function<std::optional<std::string>()>;
 // bytes, so a huge or endless file costs bounded memory.
 std::optional<std::string> ReadRegistryFile(const std::string& path);
 
+// Why the registry file may not be read (see Registry::Refusal); empty when it
+// may.
+using RegistryFileGuard = std::function<std::string()>;
+
 // The registry of a POSIX machine: a read-only registry-export file, with the
 // status codes, types and byte sizes of the Windows ANSI registry functions.
 // Every OpenKeyEx reads and parses the file anew; an open handle keeps the
@@ -25,17 +29,22 @@ std::optional<std::string> ReadRegistryFile(const std::string& path);
 // reads as a missing key. Not thread-safe: one run uses it from one thread.
 class FileRegistry : public Registry {
  public:
+  // The file at `path`, refused while someone besides root and this account
+  // may change it (FindLooseSettings): whoever can point "Server" at their
+  // own host collects the password.
   explicit FileRegistry(const std::string& path);
-  explicit FileRegistry(RegistryFileReader reader);
+  explicit FileRegistry(RegistryFileReader reader, RegistryFileGuard guard = {});
 
   // kErrorAccessDenied when `access` asks for more than reading (the file is
-  // never written); kErrorFileNotFound for a missing key or unusable file;
-  // kErrorInvalidHandle when `root` is neither predefined nor open.
+  // never written) or the guard refuses the file; kErrorFileNotFound for a
+  // missing key or unusable file; kErrorInvalidHandle when `root` is neither
+  // predefined nor open.
   int32_t OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options, uint32_t access,
                     RegistryKey* result) override;
   int32_t QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
                        uint8_t* data, uint32_t* data_size) override;
   int32_t CloseKey(RegistryKey key) override;
+  std::string Refusal() override;
 
  private:
   struct OpenKey {
@@ -46,6 +55,7 @@ class FileRegistry : public Registry {
   };
 
   RegistryFileReader reader_;
+  RegistryFileGuard guard_;
   OpenRegistryKeys<OpenKey> open_keys_;
 };
 

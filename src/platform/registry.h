@@ -32,6 +32,8 @@ constexpr bool IsPredefinedKey(RegistryKey key) {
 // The predefined key named by a root name as a key line or `reg` writes it
 // ("HKEY_LOCAL_MACHINE" or "HKLM", any case); nullopt for an unknown name.
 std::optional<RegistryKey> PredefinedKeyByName(std::string_view name);
+// The long name of a predefined key ("HKEY_LOCAL_MACHINE"); empty for others.
+std::string_view PredefinedKeyName(RegistryKey key);
 
 // Status codes (Windows error codes).
 inline constexpr int32_t kErrorSuccess = 0;
@@ -101,6 +103,11 @@ class Registry {
 
   // Closes a handle; 0 and unknown handles give kErrorInvalidHandle.
   virtual int32_t CloseKey(RegistryKey key) = 0;
+
+  // Why this registry is not read at all, in one line for the log (a settings
+  // file that others may change); empty when it is read. While there is a
+  // reason, OpenKeyEx answers kErrorAccessDenied.
+  virtual std::string Refusal() { return {}; }
 };
 
 }  // namespace kestrel

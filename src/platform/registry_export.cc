@@ -61,7 +61,21 @@ bool RegistryExport::HasKeyBelow(const std::string& name) const {
 RegistryExportKey* RegistryExport::CreateKey(RegistryKey root, std::string_view path) {
   const std::optional<std::string> name = CanonicalKeyName(root, path);
   if (!name) return nullptr;
-  return &keys_[*name];
+  RegistryExportKey& key = keys_[*name];
+  if (key.name().empty()) {
+    std::string spelled(PredefinedKeyName(root));
+    if (!path.empty()) spelled += '\\' + std::string(path);
+    key.set_name(std::move(spelled));
+  }
+  return &key;
+}
+
+std::vector<std::string> RegistryExport::KeyNames() const {
+  std::vector<std::string> names;
+  for (const auto& [canonical, key] : keys_) {
+    if (!key.name().empty()) names.push_back(key.name());
+  }
+  return names;
 }
 
 bool RegistryExport::DeleteKey(RegistryKey root, std::string_view path) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -34,8 +35,15 @@ class RegistryExportKey {
   void DeleteValue(std::string_view name);
   size_t value_count() const { return values_.size(); }
 
+  // The key's full name as its key line first spelled it
+  // ("HKEY_LOCAL_MACHINE\\Software\\..."); empty for a key that exists only
+  // as the parent of another.
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+
  private:
   std::map<std::string, RegistryExportValue> values_;  // by name in ASCII lower case
+  std::string name_;
 };
 
 // The keys of a registry export file ("regedit" format), as read once.
@@ -61,6 +69,8 @@ class RegistryExport {
   // path with an empty component.
   bool DeleteKey(RegistryKey root, std::string_view path);
   size_t key_count() const { return keys_.size(); }
+  // The names of the keys the file lists, as spelled (RegistryExportKey::name).
+  std::vector<std::string> KeyNames() const;
 
  private:
   bool HasKeyBelow(const std::string& name) const;

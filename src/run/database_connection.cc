@@ -3,17 +3,12 @@
 #include "platform/memory.h"
 
 #include "run/log_file.h"
+#include "run/login_settings.h"
 #include "run/response_data.h"
 #include "run/run_state.h"
 #include "run/trap.h"
 
 namespace kestrel {
-
-namespace {
-
-constexpr char kMissingLoginMessage[] = "Some or all database login information is missing.";
-
-}  // namespace
 
 db::ConnectionString ConnectionStringFor(const RunState& state) {
   db::ConnectionString cs;
@@ -32,7 +27,7 @@ int ConnectToDatabase(RunState& state) {
 
   const bool opened = RunTrapped(state, "ConnectToDatabase", [&] {
     if (state.UserId.empty() || state.ServerName.empty() || state.Password.empty()) {
-      AppendToOutputData(state, "REQUEST_RETURN_CODE", "50002");
+      AppendToOutputData(state, "REQUEST_RETURN_CODE", kMissingLoginCode);
       AppendToOutputData(state, "REQUEST_ERROR_MSG", kMissingLoginMessage);
       WriteToLogFile(state, std::string(kMissingLoginMessage) + "|UserId := " + state.UserId +
                                 "|Server Name := " + state.ServerName);

@@ -12,6 +12,8 @@ std::string TextForm(const RegistryValue& value) {
   return {};
 }
 
+bool IsLoginValueType(uint32_t type) { return type == kRegSz || type == kRegDword; }
+
 int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::string& value_name,
                            RegistryValue& value) {
   int32_t status = 0;
@@ -21,6 +23,10 @@ int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::strin
         uint32_t size = 0;
         status = registry.QueryValueEx(key, value_name, &type, nullptr, &size);
         if (status != kErrorSuccess) return;
+        if (!IsLoginValueType(type)) {
+          status = -1;
+          return;
+        }
 
         if (type == kRegSz) {
           std::string buffer(size, '\0');
@@ -35,14 +41,12 @@ int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::strin
           // Drop the terminating NUL only where one is stored.
           if (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
           value = std::move(buffer);
-        } else if (type == kRegDword) {
+        } else {
           int32_t number = 0;
           uint32_t returned = size;
           status = registry.QueryValueEx(key, value_name, nullptr,
                                          reinterpret_cast<uint8_t*>(&number), &returned);
           if (status == kErrorSuccess) value = number;
-        } else {
-          status = -1;
         }
       },
       [](const RunError&) {});
@@ -68,16 +72,18 @@ void GetFromRegistry(RunState& state) {
   CatchRunError(
       [&] {
         Registry& registry = state.services.registry;
-        state.UserId =
-            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "User"));
+        state.UserId = TextForm(
+            ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, kUserValueName));
         state.Password = TextForm(
-            ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Password"));
-        state.ServerName =
-            TextForm(ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, "Server"));
+            ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, kPasswordValueName));
+        state.ServerName = TextForm(
+            ReadRegistryString(registry, kHkeyLocalMachine, kLoginSettingsKey, kServerValueName));
         WriteToLogFile(state, "GetFromRegistry() called.");
         WriteToLogFile(state, "UserId := " + state.UserId);
         WriteToLogFile(state, "Password := ");
         WriteToLogFile(state, "Server := " + state.ServerName);
+        if (const std::string refusal = registry.Refusal(); !refusal.empty())
+          WriteToLogFile(state, "Login settings not read: " + refusal + ".");
       },
       [&](const RunError& error) {
         WriteToLogFile(state, "GetFromRegistry() caused an error.");

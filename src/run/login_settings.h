@@ -15,6 +15,20 @@ struct RunState;
 inline constexpr char kLoginSettingsKey[] =
     "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
 
+// The values of that key, in the order a run reads them.
+inline constexpr char kUserValueName[] = "User";
+inline constexpr char kPasswordValueName[] = "Password";
+inline constexpr char kServerValueName[] = "Server";
+
+// What a run answers (REQUEST_RETURN_CODE and REQUEST_ERROR_MSG) and logs when
+// a login setting is empty, or the settings were refused.
+inline constexpr char kMissingLoginCode[] = "50002";
+inline constexpr char kMissingLoginMessage[] = "Some or all database login information is missing.";
+
+// The registry value types a run takes a setting from (REG_SZ and REG_DWORD);
+// a value of any other type reads as empty.
+bool IsLoginValueType(uint32_t type);
+
 // A registry value as read: nothing, a text, or a 32-bit integer.
 using RegistryValue = std::variant<std::monostate, std::string, int32_t>;
 
@@ -34,7 +48,8 @@ RegistryValue ReadRegistryString(Registry& registry, RegistryKey root, const std
                                  const std::string& value_name);
 
 // Fills UserId, Password and ServerName from the machine's login settings and
-// logs them (the password by its label alone).
+// logs them (the password by its label alone). Settings the registry refuses
+// (a file others may change) read as empty, and one more log line says why.
 void GetFromRegistry(RunState& state);
 
 }  // namespace kestrel

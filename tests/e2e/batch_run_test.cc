@@ -145,7 +145,9 @@ TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
   fs::permissions(install.requests(), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(install.bin(), fs::perms::all);
+  // Sticky, so the settings file beside the program stays the owner's alone
+  // and is not refused.
+  fs::permissions(install.bin(), fs::perms::all | fs::perms::sticky_bit);
   fs::permissions(install.DeskPath(), fs::perms::all);
   const std::vector<std::string> argv = {install.bin() + "/" + BatchProgramFileName(), "req42",
                                          install.requests()};

@@ -4,6 +4,8 @@
 // the password.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,13 +115,26 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
         "is)\n",
         "native 0: Can't open lib 'SQL Server'",
         "hint  register FreeTDS's driver under the name \"SQL Server\""}},
+      {"driver not registered, the installed registration script named",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer& p) { return p.server(); },
+       true,
+       {"hint  register FreeTDS's driver under the name \"SQL Server\": "}},
+      {"unknown host",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer&) { return std::string("no-such-host.invalid,1433"); },
+       false,
+       {"FAIL  the log-in as kestrel failed after ", "native 20013: Unknown host machine name.",
+        "hint  no address is known for the host \"no-such-host.invalid\": check its spelling"}},
       {"nothing listening",
        kScenario,
        kPeerPassword,
        [](const TdsPeer&) { return "127.0.0.1," + std::to_string(e2e::ClosedPort()); },
        false,
        {"FAIL  the log-in as kestrel failed after ", "[08001] native ",
-        "hint  nothing answered at"}},
+        "hint  nothing answered at \"127.0.0.1,", "\": check the port"}},
       {"host:port with a colon",
        kScenario,
        kPeerPassword,
@@ -143,10 +158,17 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
         "native 18456: Login failed for user 'kestrel'.",
         "hint  the server does not let this login open"}},
   };
+  // The registration script where a package installs it, beside bin/.
+  const std::string script = install.root() + "/libexec/kestrelbatch/register-odbc-driver.sh";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartPeer(c.scenario);
     install.WriteRegistry(kPeerUser, c.password, c.server(*peer_));
+    const bool script_installed = std::string(c.name).find("installed") != std::string::npos;
+    if (script_installed) {
+      fs::create_directories(fs::path(script).parent_path());
+      std::ofstream(script) << "#!/bin/sh\n";
+    }
     if (c.unregistered_driver) {
       const std::string empty = install.root() + "/no-drivers";
       fs::create_directories(empty);
@@ -156,9 +178,17 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
     const ProcessResult result = Check(c.password);
     EXPECT_EQ(result.exit_code, 1) << result.output;
     for (const std::string& text : c.said) EXPECT_THAT(result.output, HasSubstr(text));
-    EXPECT_THAT(result.output, HasSubstr("\nA request could not run: "));
+    if (script_installed) {
+      EXPECT_THAT(result.output, HasSubstr(": " + script + "\n"));
+    } else {
+      EXPECT_THAT(result.output, Not(HasSubstr("register-odbc-driver.sh")));
+    }
+    // One cause, one problem: a log-in that fails for want of the driver is
+    // shown, not counted again.
+    EXPECT_THAT(result.output, HasSubstr("\nA request could not run: 1 problem above.\n"));
     EXPECT_EQ(RpcCount(), 0u);
     if (c.unregistered_driver) install.environment.erase("ODBCSYSINI");
+    fs::remove_all(install.root() + "/libexec");
   }
 }
 
@@ -172,8 +202,8 @@ TEST_F(SelfCheckTest, SettingsFileProblemsAreNamedWithTheirLine) {
   const std::vector<Case> cases = {
       {"missing",
        "",
-       {"FAIL  settings file " + path + " does not exist",
-        "FAIL  key HKEY_LOCAL_MACHINE\\Software"}},
+       {"FAIL  settings file " + path + " does not exist\n        chosen: ",
+        "A request could not run: 1 problem above."}},
       {"bad value line",
        "Windows Registry Editor Version 5.00\r\n\r\n"
        "[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"
@@ -254,6 +284,171 @@ TEST_F(SelfCheckTest, SandboxDeskMissingNotADeskRefusedAndPresent) {
               AllOf(HasSubstr("FAIL  desk " + desk + " does not exist\n"),
                     HasSubstr("hint  create it with: kestrel-sandbox create " + desk)));
   EXPECT_FALSE(fs::exists(desk));
+}
+
+// A settings file that someone besides root and the run's account may change
+// fails with the fix; its key is not looked into, one cause counts once.
+TEST_F(SelfCheckTest, LooseSettingsFailWithTheFix) {
+  const std::string file = install.bin() + "/Kestrelbatch.reg";
+  struct Case {
+    const char* name;
+    std::function<void()> loosen;
+    std::vector<std::string> said;
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"others may write the file",
+       [&] {
+         fs::permissions(file, fs::perms::others_write | fs::perms::group_write,
+                         fs::perm_options::add);
+       },
+       {"FAIL  settings file " + file +
+            " may be written by its group or others (mode 0666): a run refuses it, as if the key "
+            "were missing\n",
+        "hint  let only its owner read and write it: chmod 600 " + file + "\n"},
+       false},
+      {"others may write its folder",
+       [&] { fs::permissions(install.bin(), fs::perms::all); },
+       {"FAIL  folder " + install.bin() +
+            " of the settings file may be written by its group or others (mode 0777)",
+        "hint  let only its owner write the folder: chmod go-w " + install.bin() + "\n"},
+       false},
+      {"another account owns it",
+       [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+       {"FAIL  settings file " + file + " belongs to nobody, neither root nor this account",
+        "hint  give it to root or to the account that runs Kestrelbatch: chown root " + file},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    install.WriteRegistry(BatchInstall::kDeskLogin, BatchInstall::kDeskLoginPassword,
+                          "sandbox:desk.sqlite");
+    c.loosen();
+    const ProcessResult result = Check(BatchInstall::kDeskLoginPassword);
+    EXPECT_EQ(result.exit_code, 1) << result.output;
+    for (const std::string& text : c.said) EXPECT_THAT(result.output, HasSubstr(text));
+    EXPECT_THAT(result.output,
+                AllOf(HasSubstr("a run answers 50002 \"Some or all database login information is "
+                                "missing.\""),
+                      Not(HasSubstr("FAIL  key")), Not(HasSubstr("Database")),
+                      HasSubstr("\nA request could not run: 1 problem above.\n")));
+    fs::permissions(install.bin(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    fs::remove(file);
+  }
+}
+
+// Runs --check as the account "nobody" (root passes every permission check).
+ProcessResult CheckAsNobody(BatchInstall& install) {
+  return e2e::RunProcess({install.bin() + "/Kestrelbatch", "--check"}, install.environment,
+                         "65534");
+}
+
+// A log a run cannot append to fails, with the cause and the fix; so does a
+// path that is not a regular file.
+TEST_F(SelfCheckTest, ALogARunCannotAppendToFails) {
+  install.CreateSandboxDesk();
+  const std::string log = install.LogPath();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool as_nobody;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       false,
+       {"FAIL  log " + log + " is a FIFO, not a regular file\n        chosen: beside the program\n",
+        "hint  remove it, or name a file the account root may write with KESTRELBATCH_LOG\n",
+        "A request could not run: 1 problem above."}},
+      {"a directory",
+       [&] { fs::create_directory(log); },
+       false,
+       {"FAIL  log " + log + " is a directory, not a regular file\n",
+        "A request could not run: 1 problem above."}},
+      {"another account's",
+       [&] {
+         std::ofstream(log) << "";
+         fs::permissions(log,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       },
+       true,
+       {"FAIL  log " + log +
+            ": permission denied: it belongs to root (mode 0640), and this account (nobody) may "
+            "not write it\n",
+        "hint  chown nobody " + log +
+            ", or name a file the account nobody may write with KESTRELBATCH_LOG\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_nobody && ::geteuid() != 0) continue;
+    c.make();
+    const ProcessResult result = c.as_nobody ? CheckAsNobody(install) : install.Run({"--check"});
+    EXPECT_EQ(result.exit_code, 1) << result.output;
+    for (const std::string& text : c.said) EXPECT_THAT(result.output, HasSubstr(text));
+    fs::remove_all(log);
+  }
+}
+
+// A folder that may not be entered is said to be one, never "does not exist".
+TEST_F(SelfCheckTest, AFolderThatMayNotBeEnteredIsPermissionDenied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another account";
+  const std::string private_folder = install.root() + "/private";
+  fs::create_directory(private_folder);
+  fs::permissions(private_folder, fs::perms::owner_all);
+  std::ofstream(private_folder + "/Kestrelbatch.reg") << "REGEDIT4\r\n";
+  install.environment["KESTRELBATCH_REGISTRY"] = private_folder + "/Kestrelbatch.reg";
+  install.environment["KESTRELBATCH_LOG"] = private_folder + "/Kestrelbatch.log";
+  const ProcessResult result = CheckAsNobody(install);
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_THAT(
+      result.output,
+      AllOf(HasSubstr("FAIL  settings file " + private_folder +
+                      "/Kestrelbatch.reg: permission denied (" + private_folder +
+                      ": Permission denied)\n        chosen: set by $KESTRELBATCH_REGISTRY\n"),
+            HasSubstr("FAIL  log " + private_folder +
+                      "/Kestrelbatch.log: permission "
+                      "denied (" +
+                      private_folder + ": Permission denied)\n"),
+            Not(HasSubstr("does not exist")),
+            HasSubstr("\nA request could not run: 2 problems above.\n")));
+}
+
+// What was found where the key or the server is wrong, and where each path came
+// from, relative paths shown as they are taken.
+TEST_F(SelfCheckTest, WrongKeyEmptyServerAndRelativePathsSayWhatWasFound) {
+  std::ofstream(install.bin() + "/Kestrelbatch.reg", std::ios::binary)
+      << "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software\\Pellanor\\1.0\\DB]\r\n"
+         "\"User\"=\"kestrel\"\r\n[HKLM\\Software\\Other]\r\n";
+  install.environment["KESTRELBATCH_LOG"] = "relative-run.log";
+  ProcessResult result = Check();
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_THAT(
+      result.output,
+      AllOf(HasSubstr("FAIL  key HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, "
+                      "Inc.\\Pellanor\\1.0\\Settings\\DB not found\n"
+                      "        the settings file lists:\n"
+                      "          [HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software\\Pellanor\\1.0"
+                      "\\DB]\n"
+                      "          [HKEY_LOCAL_MACHINE\\Software\\Other]\n"),
+            HasSubstr("ok    log " + (fs::current_path() / "relative-run.log").string() +
+                      " does not exist yet and can be created\n"
+                      "        chosen: set by $KESTRELBATCH_LOG, given as \"relative-run.log\"\n"),
+            HasSubstr("ok    run journal not kept (KESTRELBATCH_JOURNAL names one)\n")));
+  EXPECT_FALSE(fs::exists("relative-run.log"));
+
+  install.WriteRegistry(kPeerUser, kPeerPassword, "");
+  result = Check();
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_THAT(result.output,
+              AllOf(HasSubstr("FAIL  value \"Server\" is text (REG_SZ) and empty\n"
+                              "  hint  \"Server\" takes \"host\", \"host,port\" or "
+                              "\"host\\instance\" (a SQL Server through ODBC), or \"sandbox:PATH\" "
+                              "(a sandbox desk file)\n"),
+                    HasSubstr("\nA request could not run: 1 problem above.\n")));
 }
 
 }  // namespace

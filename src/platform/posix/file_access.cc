@@ -2,8 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/posix/errno_error.h"
 
@@ -18,27 +23,129 @@ bool Allowed(const std::string& path, int mode, FileAccess& access) {
   return false;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string AccountName(uid_t uid) {
+  // getpwuid_r with a buffer of the size the system suggests.
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+// The deepest folder above `path` that this process may not search, the one
+// that hides whether `path` exists; `path`'s own folder when none is found.
+std::string BlockingFolder(const std::string& path) {
+  std::string folder = FolderOf(AbsolutePath(path));
+  std::string blocking = folder;
+  for (;;) {
+    if (::access(folder.c_str(), X_OK) != 0 && errno == EACCES) blocking = folder;
+    if (folder == "/") break;
+    folder = FolderOf(folder);
+  }
+  return blocking;
+}
+
 }  // namespace
 
 FileAccess InspectFileAccess(const std::string& path) {
   FileAccess access;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
+    if (errno == EACCES) {
+      access.blocked = true;
+      access.problem = ErrnoError(EACCES, BlockingFolder(path)).context();
+      return access;
+    }
     if (errno != ENOENT) access.problem = ErrnoError(errno, path).context();
-    const size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "."
-                                  : slash == 0               ? "/"
-                                                             : path.substr(0, slash);
-    access.writable = Allowed(directory, W_OK | X_OK, access);
+    access.writable = Allowed(FolderOf(path), W_OK | X_OK, access);
     return access;
   }
   access.exists = true;
   access.regular = S_ISREG(status.st_mode);
+  if (!access.regular) access.kind = KindOf(status.st_mode);
+  access.owner = AccountName(status.st_uid);
+  access.mode = status.st_mode & 07777;
   access.readable = Allowed(path, R_OK, access);
   access.writable = Allowed(path, W_OK, access);
   access.others_can_read = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
   access.others_can_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   return access;
+}
+
+std::string CurrentAccountName() { return AccountName(::geteuid()); }
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+  std::string directory = buffer;
+  if (directory.back() != '/') directory += '/';
+  return path.empty() ? directory : directory + path;
+}
+
+namespace {
+
+// Whether the file or folder at `path` (whose status is `status`) lets
+// someone besides root and `account` change what it holds.
+std::optional<LooseSettings> LooseEntry(const std::string& path, const struct stat& status,
+                                        bool folder, uid_t account) {
+  LooseSettings loose;
+  loose.path = path;
+  loose.folder = folder;
+  loose.mode = status.st_mode & 07777;
+  loose.owner = AccountName(status.st_uid);
+  loose.foreign_owner = status.st_uid != 0 && status.st_uid != account;
+  const bool others_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool sticky = folder && (status.st_mode & S_ISVTX) != 0;
+  if (loose.foreign_owner || (others_write && !sticky)) return loose;
+  return std::nullopt;
+}
+
+// The folders from the one holding `path` up to the root.
+std::optional<LooseSettings> LooseFolder(const std::string& path, uid_t account) {
+  std::string folder = path;
+  do {
+    folder = FolderOf(folder);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) continue;  // the reading fails there anyway
+    if (auto loose = LooseEntry(folder, status, true, account)) return loose;
+  } while (folder != "/");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LooseSettings> FindLooseSettings(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;  // nothing there is read
+  char real[PATH_MAX];
+  if (::realpath(path.c_str(), real) == nullptr) return std::nullopt;
+  const uid_t account = ::geteuid();
+  if (auto loose = LooseEntry(real, status, false, account)) {
+    loose->path = path;
+    return loose;
+  }
+  if (auto loose = LooseFolder(real, account)) return loose;
+  // A link: whoever may change the folder it is in may point it elsewhere.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return LooseFolder(AbsolutePath(path), account);
+  return std::nullopt;
 }
 
 void CreateOwnerOnlyFile(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "platform/file_access.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/run_error.h"
 #include "platform/windows/win32.h"
@@ -65,10 +67,34 @@ FileAccess InspectFileAccess(const std::string& path) {
   }
   access.exists = true;
   access.regular = fs::is_regular_file(status);
+  if (!access.regular)
+    access.kind = fs::is_directory(status) ? "a directory" : "not a regular file";
   access.readable = CanRead(path, fs::is_directory(status), access);
   access.writable = (status.permissions() & fs::perms::owner_write) != fs::perms::none;
   return access;
 }
+
+std::string CurrentAccountName() {
+  wchar_t name[256 + 1];
+  DWORD size = static_cast<DWORD>(std::size(name));
+  if (::GetUserNameW(name, &size) == 0) return {};
+  return Utf8FromWide(std::wstring(name, size > 0 ? size - 1 : 0));
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (written == 0 || written >= needed) return path;
+  full.resize(written);
+  return Utf8FromWide(full);
+}
+
+// The login settings are the system's registry, which keeps its own access
+// list; there is no settings file to refuse.
+std::optional<LooseSettings> FindLooseSettings(const std::string&) { return std::nullopt; }
 
 // A new file inherits its folder's access list; the folder's rights
 // decide who reads it. CREATE_NEW refuses any existing name, a link included.

@@ -93,5 +93,25 @@ TEST(GetFromRegistryTest, MissingKeyGivesEmptySettings) {
               ElementsAre("GetFromRegistry() called.", "UserId := ", "Password := ", "Server := "));
 }
 
+// Refused settings read as a missing key, and one more line says why: the
+// connection then answers that the login information is missing.
+TEST(GetFromRegistryTest, RefusedSettingsAreEmptyAndTheLogSaysWhy) {
+  TestRun run;
+  auto& key = run.registry.keys[kLoginSettingsKey];
+  key["User"] = InMemoryRegistry::Text("kestrel");
+  key["Password"] = InMemoryRegistry::Text("s3cret!");
+  key["Server"] = InMemoryRegistry::Text("db01,1433");
+  run.registry.refusal =
+      "settings file /etc/k.reg may be written by its group or others (mode 0622)";
+  GetFromRegistry(run.state);
+  EXPECT_EQ(run.state.UserId, "");
+  EXPECT_EQ(run.state.Password, "");
+  EXPECT_EQ(run.state.ServerName, "");
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("GetFromRegistry() called.", "UserId := ", "Password := ", "Server := ",
+                          "Login settings not read: settings file /etc/k.reg may be written by its "
+                          "group or others (mode 0622)."));
+}
+
 }  // namespace
 }  // namespace kestrel::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/scoped_temp_dir.h"
 
@@ -270,6 +271,52 @@ TEST_F(RegistryFileReadingTest, FileRegistryReadsTheFileAtItsPath) {
 
   std::filesystem::remove(path);
   EXPECT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorFileNotFound);
+}
+
+#ifndef _WIN32
+// A file that others may change is not read, and says why; so a run takes
+// its settings as missing and answers without sending anything. (On Windows
+// the settings are the system's registry.)
+TEST_F(RegistryFileReadingTest, AFileOthersMayChangeIsRefusedAsAWhole) {
+  const std::string path = Write(
+      "Kestrelbatch.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\"s + kDbKey + "]\n\"Server\"=\"db1\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_write);
+  FileRegistry registry(path);
+  RegistryKey key = 0;
+  EXPECT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorAccessDenied);
+  EXPECT_EQ(key, 0u);
+  EXPECT_EQ(registry.Refusal(),
+            "settings file " + path + " may be written by its group or others (mode 0602)");
+
+  std::filesystem::permissions(path, std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(registry.Refusal(), "");
+  EXPECT_EQ(registry.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorSuccess);
+}
+#endif
+
+TEST_F(FileRegistryTest, AGuardThatRefusesKeepsEveryKeyClosed) {
+  std::string refusal = "settings file x may be written by its group or others (mode 0666)";
+  SetDbValues("REGEDIT4", "\"User\"=\"u\"\r\n");
+  FileRegistry guarded([this] { return file_; }, [&refusal] { return refusal; });
+  RegistryKey key = 0;
+  EXPECT_EQ(guarded.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorAccessDenied);
+  EXPECT_EQ(guarded.Refusal(), refusal);
+  refusal.clear();
+  EXPECT_EQ(guarded.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorSuccess);
+  EXPECT_EQ(registry_.Refusal(), "");  // no guard: never refused
+}
+
+TEST(RegistryExportKeyNamesTest, KeysAsTheFileSpellsThem) {
+  const std::optional<RegistryExport> file = ParseRegistryExport(
+      "REGEDIT4\r\n[HKLM\\Software\\Larkmoor\\DBX]\r\n\"User\"=\"u\"\r\n"
+      "[HKEY_LOCAL_MACHINE\\software\\larkmoor\\dbx]\r\n[HKEY_CURRENT_USER\\Other]\r\n");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->KeyNames(),
+            (std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Larkmoor\\DBX",
+                                      "HKEY_CURRENT_USER\\Other"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ InMemoryRegistry::Value InMemoryRegistry::Dword(int32_t number) {
 int32_t InMemoryRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t,
                                     uint32_t access, RegistryKey* result) {
   requested_access.push_back(access);
+  if (!refusal.empty()) return kErrorAccessDenied;
   if (root != kHkeyLocalMachine || keys.count(sub_key) == 0) return kErrorFileNotFound;
   if ((access & ~kKeyRead) != 0) return kErrorAccessDenied;
   const RegistryKey handle = next_handle_++;

@@ -22,6 +22,9 @@ class InMemoryRegistry : public Registry {
   std::map<std::string, std::map<std::string, Value>> keys;
   std::vector<uint32_t> requested_access;
   int open_keys = 0;
+  // When set, every open is refused with kErrorAccessDenied and Refusal()
+  // says this.
+  std::string refusal;
 
   // A REG_SZ value stored with its terminating NUL.
   static Value Text(const std::string& text) { return Value{kRegSz, text + std::string(1, '\0')}; }
@@ -32,6 +35,7 @@ class InMemoryRegistry : public Registry {
   int32_t QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
                        uint8_t* data, uint32_t* data_size) override;
   int32_t CloseKey(RegistryKey key) override;
+  std::string Refusal() override { return refusal; }
 
  private:
   std::map<RegistryKey, std::string> handles_;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/db_error.h"
+
+namespace kestrel::db::odbc {
+
+// What the self-check knows of an ODBC log-in besides its diagnostic records.
+struct LoginHintContext {
+  std::string driver_name;  // the driver the connection string names ("SQL Server")
+  std::string database;     // the database it opens ("Object")
+  bool driver_registered = true;
+  std::string server;  // the "Server" setting the log-in used
+  // The installed script that registers the driver; empty when none is installed.
+  std::string registration_script;
+};
+
+// The usual cause of a refused log-in, told from its records, and what to do
+// about it, in one line; empty when no usual cause fits. A database the login
+// may not open also fails the login itself (4060, then 18456), so it is looked
+// for first; an unknown host name before a port where nothing listens.
+std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintContext& context);
+
+}  // namespace kestrel::db::odbc
