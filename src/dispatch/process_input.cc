@@ -83,6 +83,10 @@ void PlaceholderNoAction(RunState&) {}
 void ProcessInput(RunState& state) {
   WriteToLogFile(state, "ProcessInput() called.");
   RunTrapped(state, "ProcessInput", [&] {
+    // The values the required-values check loaded go first: a value may be
+    // as large as the request, and two of it need not be held at once.
+    std::string().swap(state.RequestType);
+    std::string().swap(state.RequestMethod);
     state.RequestType = GetValueFromPair(state, "REQUEST_TYPE");
     state.RequestMethod = GetValueFromPair(state, "REQUEST_METHOD");
   });

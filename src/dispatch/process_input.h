@@ -13,8 +13,9 @@ struct RunState;
 void ProcessInput(RunState& state);
 
 // The most bytes of one request value that the dispatcher echoes into the
-// response or a log line.
-inline constexpr size_t kEchoedValueMaxBytes = 1024;
+// response or a log line: far above any method name, far below what a
+// request file may hold.
+inline constexpr size_t kEchoedValueMaxBytes = 48 * 1024;
 
 // `value` as the dispatcher echoes it: unchanged up to kEchoedValueMaxBytes;
 // a longer value is cut there (never inside a UTF-8 sequence) and followed by

@@ -115,22 +115,25 @@ TEST(ProcessInputTest, UnsupportedMethodAnswerDoesNotDependOnTheType) {
   }
 }
 
-// A huge unknown method is echoed by its first KiB and a count of the rest,
-// in the log line and in both response lines; up to the bound it is echoed
-// byte for byte.
+// A huge unknown method is echoed by its first kEchoedValueMaxBytes and a
+// count of the rest, in the log line and in both response lines; up to the
+// bound it is echoed byte for byte.
 TEST(ProcessInputTest, UnsupportedMethodEchoIsBounded) {
+  const size_t bound = kEchoedValueMaxBytes;
+  const std::string ellipsis = "\xE2\x80\xA6";
   const std::string euro = "\xE2\x82\xAC";  // three bytes in UTF-8
   struct Case {
     std::string method;
     std::string echo;
   };
   const Case cases[] = {
-      {std::string(1024, 'm'), std::string(1024, 'm')},
-      {std::string(1025, 'm'), std::string(1024, 'm') + "\xE2\x80\xA6 (1 more bytes)"},
-      {std::string(64 * 1024, 'm'), std::string(1024, 'm') + "\xE2\x80\xA6 (64512 more bytes)"},
+      {std::string(bound, 'm'), std::string(bound, 'm')},
+      {std::string(bound + 1, 'm'), std::string(bound, 'm') + ellipsis + " (1 more bytes)"},
+      {std::string(4 * bound, 'm'),
+       std::string(bound, 'm') + ellipsis + " (" + std::to_string(3 * bound) + " more bytes)"},
       // The cut falls inside the euro sign: the whole sign goes to the rest.
-      {std::string(1022, 'm') + euro + "xy",
-       std::string(1022, 'm') + "\xE2\x80\xA6 (5 more bytes)"},
+      {std::string(bound - 2, 'm') + euro + "xy",
+       std::string(bound - 2, 'm') + ellipsis + " (5 more bytes)"},
   };
   for (const Case& c : cases) {
     TestRun run = Dispatch(c.method, "REQUEST_PROBLEM");

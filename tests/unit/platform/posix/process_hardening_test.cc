@@ -57,8 +57,7 @@ int FaultsAfterHardening(std::initializer_list<int> closed) {
 }
 
 TEST(HardenProcessTest, OpensClosedStandardDescriptorsOnTheNullDeviceAndForbidsDumps) {
-  for (const auto& closed :
-       {std::initializer_list<int>{}, {0}, {1}, {2}, {0, 1, 2}, {0, 2}}) {
+  for (const auto& closed : {std::initializer_list<int>{}, {0}, {1}, {2}, {0, 1, 2}, {0, 2}}) {
     EXPECT_EQ(FaultsAfterHardening(closed), 0) << "closed: " << closed.size();
   }
 }
