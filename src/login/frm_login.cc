@@ -105,8 +105,9 @@ void FrmLogin::LayOut() {
   // a caption does not fit its label (platform fonts are wider than the
   // classic one).
   QFont form_font = font();
-  for (double points = 8.0; points >= 6.0; points -= 0.5) {
-    form_font.setPointSizeF(points);
+  for (int half_points = kFormFontHalfPoints; half_points >= kSmallestFormFontHalfPoints;
+       --half_points) {
+    form_font.setPointSizeF(half_points / 2.0);
     const QFontMetrics metrics(form_font);
     bool fits = true;
     for (std::size_t i = 0; i < lblLabels.size(); ++i) {

@@ -62,16 +62,16 @@ void ShowMessage(HWND dialog, const std::string& text, UINT icon) {
                 MB_OK | icon);
 }
 
-// The form's font: 8 points, made smaller in half points while a caption
-// does not fit its label (the system's fonts are wider than the classic one),
-// as the Qt view does. Owned by the dialog; deleted when it ends.
+// The form's font by the model's rule (kFormFontHalfPoints). Owned by the
+// dialog; deleted when it ends.
 HFONT FittingFont(HWND dialog, double dpi) {
   LOGFONTW face{};
   ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face,
                &face);
   HDC context = ::GetDC(dialog);
   HFONT font = nullptr;
-  for (int half_points = 16; half_points >= 12; --half_points) {
+  for (int half_points = kFormFontHalfPoints; half_points >= kSmallestFormFontHalfPoints;
+       --half_points) {
     if (font != nullptr) ::DeleteObject(font);
     face.lfHeight = -static_cast<LONG>(std::lround(half_points * dpi / 144.0));
     font = ::CreateFontIndirectW(&face);
