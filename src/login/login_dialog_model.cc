@@ -10,7 +10,7 @@ namespace {
 constexpr char kSaveSource[] = "frmLogin.SaveToRegistry";
 }  // namespace
 
-const std::array<LoginControlSpec, 8> kLoginControls{{
+const std::array<LoginControlEntry, 8> kLoginControls{{
     {LoginControl::kServerNameBox,
      "txtServerName",
      "",
@@ -49,9 +49,9 @@ const std::array<LoginControlSpec, 8> kLoginControls{{
      LoginControl::kServerNameBox},
 }};
 
-const LoginControlSpec& SpecOf(LoginControl control) {
-  for (const LoginControlSpec& spec : kLoginControls) {
-    if (spec.control == control) return spec;
+const LoginControlEntry& EntryOf(LoginControl control) {
+  for (const LoginControlEntry& entry : kLoginControls) {
+    if (entry.control == control) return entry;
   }
   return kLoginControls.front();  // not reached: every control is listed
 }

@@ -62,7 +62,7 @@ enum class LoginControl {
   kServerNameLabel,
 };
 
-struct LoginControlSpec {
+struct LoginControlEntry {
   LoginControl control;
   const char* name;     // the form's name ("txtServerName", "lblLabels_0", ...)
   const char* caption;  // "&" marks the access key; empty for a text box
@@ -73,9 +73,9 @@ struct LoginControlSpec {
 
 // The controls in tab order. Enter presses OK (the default button); Escape
 // and the window's close button press Cancel. Labels take no focus.
-extern const std::array<LoginControlSpec, 8> kLoginControls;
+extern const std::array<LoginControlEntry, 8> kLoginControls;
 
-const LoginControlSpec& SpecOf(LoginControl control);
+const LoginControlEntry& EntryOf(LoginControl control);
 
 // What the user typed, as the three boxes hold it.
 struct LoginEntries {

@@ -44,9 +44,9 @@ TEST(LoginDialogModelTest, OkNamesTheFirstEmptyBoxInTheOrderPasswordUserServer) 
 TEST(LoginDialogModelTest, ControlsComeInTabOrderWithDistinctAccessKeys) {
   std::vector<LoginControl> focusable;
   std::set<char> keys;
-  for (const LoginControlSpec& spec : kLoginControls) {
-    if (spec.buddy == spec.control) focusable.push_back(spec.control);
-    const std::string caption = spec.caption;
+  for (const LoginControlEntry& entry : kLoginControls) {
+    if (entry.buddy == entry.control) focusable.push_back(entry.control);
+    const std::string caption = entry.caption;
     const size_t amp = caption.find('&');
     if (amp != std::string::npos) {
       EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(caption[amp + 1]))).second) << caption;
@@ -57,9 +57,9 @@ TEST(LoginDialogModelTest, ControlsComeInTabOrderWithDistinctAccessKeys) {
                                        LoginControl::kPasswordBox, LoginControl::kOkButton,
                                        LoginControl::kCancelButton}));
   EXPECT_EQ(keys, (std::set<char>{'o', 'c', 'u', 'p', 's'}));
-  EXPECT_EQ(SpecOf(LoginControl::kUserNameLabel).buddy, LoginControl::kUserNameBox);
-  EXPECT_EQ(SpecOf(LoginControl::kPasswordLabel).buddy, LoginControl::kPasswordBox);
-  EXPECT_EQ(SpecOf(LoginControl::kServerNameLabel).buddy, LoginControl::kServerNameBox);
+  EXPECT_EQ(EntryOf(LoginControl::kUserNameLabel).buddy, LoginControl::kUserNameBox);
+  EXPECT_EQ(EntryOf(LoginControl::kPasswordLabel).buddy, LoginControl::kPasswordBox);
+  EXPECT_EQ(EntryOf(LoginControl::kServerNameLabel).buddy, LoginControl::kServerNameBox);
 }
 
 struct SaveRun {
