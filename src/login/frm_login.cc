@@ -45,11 +45,11 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
       txtPassword(new QLineEdit(this)),
       // Access keys, so Alt+O and Alt+C press the buttons rather than type
       // into the focused box.
-      cmdOK(new QPushButton(Text(SpecOf(LoginControl::kOkButton).caption), this)),
-      cmdCancel(new QPushButton(Text(SpecOf(LoginControl::kCancelButton).caption), this)),
-      lblLabels{new QLabel(Text(SpecOf(LoginControl::kUserNameLabel).caption), this),
-                new QLabel(Text(SpecOf(LoginControl::kPasswordLabel).caption), this),
-                new QLabel(Text(SpecOf(LoginControl::kServerNameLabel).caption), this)},
+      cmdOK(new QPushButton(Text(EntryOf(LoginControl::kOkButton).caption), this)),
+      cmdCancel(new QPushButton(Text(EntryOf(LoginControl::kCancelButton).caption), this)),
+      lblLabels{new QLabel(Text(EntryOf(LoginControl::kUserNameLabel).caption), this),
+                new QLabel(Text(EntryOf(LoginControl::kPasswordLabel).caption), this),
+                new QLabel(Text(EntryOf(LoginControl::kServerNameLabel).caption), this)},
       run_state_(run_state),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("frmLogin"));
@@ -59,8 +59,8 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setSizeGripEnabled(false);
 
-  for (const LoginControlSpec& spec : kLoginControls)
-    Widget(spec.control)->setObjectName(Text(spec.name));
+  for (const LoginControlEntry& entry : kLoginControls)
+    Widget(entry.control)->setObjectName(Text(entry.name));
 
   auto* star_style = new StarPasswordStyle;
   star_style->setParent(txtPassword);
@@ -72,7 +72,7 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
   cmdCancel->setAutoDefault(true);
 
   for (std::size_t i = 0; i < lblLabels.size(); ++i) {
-    lblLabels[i]->setBuddy(Widget(SpecOf(LabelControl(i)).buddy));
+    lblLabels[i]->setBuddy(Widget(EntryOf(LabelControl(i)).buddy));
     lblLabels[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblLabels[i]->setFocusPolicy(Qt::NoFocus);
     lblLabels[i]->installEventFilter(this);
@@ -105,19 +105,20 @@ void FrmLogin::LayOut() {
   // a caption does not fit its label (platform fonts are wider than the
   // classic one).
   QFont form_font = font();
-  for (double points = 8.0; points >= 6.0; points -= 0.5) {
-    form_font.setPointSizeF(points);
+  for (int half_points = kFormFontHalfPoints; half_points >= kSmallestFormFontHalfPoints;
+       --half_points) {
+    form_font.setPointSizeF(half_points / 2.0);
     const QFontMetrics metrics(form_font);
     bool fits = true;
     for (std::size_t i = 0; i < lblLabels.size(); ++i) {
       const QString caption = lblLabels[i]->text().remove(QLatin1Char('&'));
-      fits = fits && metrics.horizontalAdvance(caption) <= px(SpecOf(LabelControl(i)).place.width);
+      fits = fits && metrics.horizontalAdvance(caption) <= px(EntryOf(LabelControl(i)).place.width);
     }
     if (fits) break;
   }
   setFont(form_font);
 
-  for (const LoginControlSpec& spec : kLoginControls) place(Widget(spec.control), spec.place);
+  for (const LoginControlEntry& entry : kLoginControls) place(Widget(entry.control), entry.place);
 
   setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
   if (where != nullptr) {

@@ -10,27 +10,48 @@ namespace {
 constexpr char kSaveSource[] = "frmLogin.SaveToRegistry";
 }  // namespace
 
-const std::array<LoginControlSpec, 8> kLoginControls{{
-    {LoginControl::kServerNameBox, "txtServerName", "", {1305, 120, 2325, 345},
+const std::array<LoginControlEntry, 8> kLoginControls{{
+    {LoginControl::kServerNameBox,
+     "txtServerName",
+     "",
+     {1305, 120, 2325, 345},
      LoginControl::kServerNameBox},
-    {LoginControl::kUserNameBox, "txtUserName", "", {1290, 570, 2325, 345},
+    {LoginControl::kUserNameBox,
+     "txtUserName",
+     "",
+     {1290, 570, 2325, 345},
      LoginControl::kUserNameBox},
-    {LoginControl::kPasswordBox, "txtPassword", "", {1290, 1020, 2325, 345},
+    {LoginControl::kPasswordBox,
+     "txtPassword",
+     "",
+     {1290, 1020, 2325, 345},
      LoginControl::kPasswordBox},
     {LoginControl::kOkButton, "cmdOK", "&OK", {1140, 1500, 1140, 390}, LoginControl::kOkButton},
-    {LoginControl::kCancelButton, "cmdCancel", "&Cancel", {2460, 1500, 1140, 390},
+    {LoginControl::kCancelButton,
+     "cmdCancel",
+     "&Cancel",
+     {2460, 1500, 1140, 390},
      LoginControl::kCancelButton},
-    {LoginControl::kUserNameLabel, "lblLabels_0", "&User Name:", {105, 570, 1080, 270},
+    {LoginControl::kUserNameLabel,
+     "lblLabels_0",
+     "&User Name:",
+     {105, 570, 1080, 270},
      LoginControl::kUserNameBox},
-    {LoginControl::kPasswordLabel, "lblLabels_1", "&Password:", {120, 1020, 1080, 270},
+    {LoginControl::kPasswordLabel,
+     "lblLabels_1",
+     "&Password:",
+     {120, 1020, 1080, 270},
      LoginControl::kPasswordBox},
-    {LoginControl::kServerNameLabel, "lblLabels_2", "&Server Name:", {120, 135, 1080, 270},
+    {LoginControl::kServerNameLabel,
+     "lblLabels_2",
+     "&Server Name:",
+     {120, 135, 1080, 270},
      LoginControl::kServerNameBox},
 }};
 
-const LoginControlSpec& SpecOf(LoginControl control) {
-  for (const LoginControlSpec& spec : kLoginControls) {
-    if (spec.control == control) return spec;
+const LoginControlEntry& EntryOf(LoginControl control) {
+  for (const LoginControlEntry& entry : kLoginControls) {
+    if (entry.control == control) return entry;
   }
   return kLoginControls.front();  // not reached: every control is listed
 }

@@ -37,6 +37,11 @@ inline constexpr char16_t kPasswordCharacter = u'*';
 struct TwipsRect {
   int left, top, width, height;
 };
+// The form's font: 8 points, the classic dialog font's size, made smaller
+// in half points, down to 6, while a caption does not fit its label (the
+// system fonts are wider than the classic one).
+inline constexpr int kFormFontHalfPoints = 16;
+inline constexpr int kSmallestFormFontHalfPoints = 12;
 inline constexpr int kClientWidthTwips = 3750;
 inline constexpr int kClientHeightTwips = 2010;
 
@@ -57,7 +62,7 @@ enum class LoginControl {
   kServerNameLabel,
 };
 
-struct LoginControlSpec {
+struct LoginControlEntry {
   LoginControl control;
   const char* name;     // the form's name ("txtServerName", "lblLabels_0", ...)
   const char* caption;  // "&" marks the access key; empty for a text box
@@ -68,9 +73,9 @@ struct LoginControlSpec {
 
 // The controls in tab order. Enter presses OK (the default button); Escape
 // and the window's close button press Cancel. Labels take no focus.
-extern const std::array<LoginControlSpec, 8> kLoginControls;
+extern const std::array<LoginControlEntry, 8> kLoginControls;
 
-const LoginControlSpec& SpecOf(LoginControl control);
+const LoginControlEntry& EntryOf(LoginControl control);
 
 // What the user typed, as the three boxes hold it.
 struct LoginEntries {
@@ -119,9 +124,9 @@ bool SaveLogin(const LoginEntries& entries, const std::function<std::string()>& 
 
 // The program's exit codes.
 enum LoginExitCode : int {
-  kLoginSaved = 0,          // OK accepted and the login saved
-  kLoginNotAccepted = 1,    // cancelled or closed
-  kLoginSaveFailed = 2,     // OK accepted, saving failed (reported)
+  kLoginSaved = 0,        // OK accepted and the login saved
+  kLoginNotAccepted = 1,  // cancelled or closed
+  kLoginSaveFailed = 2,   // OK accepted, saving failed (reported)
   kLoginScreenshotFailed = 3,
   kLoginBadCommandLine = 64,
 };

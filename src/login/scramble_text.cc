@@ -44,7 +44,8 @@ std::optional<std::u16string> ScrambleText(std::u16string_view text, std::string
   }
   std::u16string copy(text);
   for (std::size_t i = 0; i < copy.size(); ++i) {
-    copy[i] = static_cast<char16_t>(copy[i] ^ static_cast<unsigned char>(key[i % kScrambleKeyLength]));
+    copy[i] =
+        static_cast<char16_t>(copy[i] ^ static_cast<unsigned char>(key[i % kScrambleKeyLength]));
   }
   return copy;
 }

@@ -24,7 +24,8 @@ TEST(LoginDialogModelTest, OkNamesTheFirstEmptyBoxInTheOrderPasswordUserServer) 
   } cases[] = {
       {{u"", u"", u""}, LoginControl::kPasswordBox, "Password can NOT be empty, try again!"},
       {{u"s", u"", u"p"}, LoginControl::kUserNameBox, "Used ID can NOT be empty, try again!"},
-      {{u"", u"u", u"p"}, LoginControl::kServerNameBox,
+      {{u"", u"u", u"p"},
+       LoginControl::kServerNameBox,
        "Server Name ID can NOT be empty, try again!"},
       {{u" ", u" ", u" "}, std::nullopt, ""},  // blanks count as text
   };
@@ -43,23 +44,22 @@ TEST(LoginDialogModelTest, OkNamesTheFirstEmptyBoxInTheOrderPasswordUserServer) 
 TEST(LoginDialogModelTest, ControlsComeInTabOrderWithDistinctAccessKeys) {
   std::vector<LoginControl> focusable;
   std::set<char> keys;
-  for (const LoginControlSpec& spec : kLoginControls) {
-    if (spec.buddy == spec.control) focusable.push_back(spec.control);
-    const std::string caption = spec.caption;
+  for (const LoginControlEntry& entry : kLoginControls) {
+    if (entry.buddy == entry.control) focusable.push_back(entry.control);
+    const std::string caption = entry.caption;
     const size_t amp = caption.find('&');
     if (amp != std::string::npos) {
-      EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(caption[amp + 1]))).second)
-          << caption;
+      EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(caption[amp + 1]))).second) << caption;
     }
   }
-  EXPECT_EQ(focusable, (std::vector<LoginControl>{
-                           LoginControl::kServerNameBox, LoginControl::kUserNameBox,
-                           LoginControl::kPasswordBox, LoginControl::kOkButton,
-                           LoginControl::kCancelButton}));
+  EXPECT_EQ(focusable,
+            (std::vector<LoginControl>{LoginControl::kServerNameBox, LoginControl::kUserNameBox,
+                                       LoginControl::kPasswordBox, LoginControl::kOkButton,
+                                       LoginControl::kCancelButton}));
   EXPECT_EQ(keys, (std::set<char>{'o', 'c', 'u', 'p', 's'}));
-  EXPECT_EQ(SpecOf(LoginControl::kUserNameLabel).buddy, LoginControl::kUserNameBox);
-  EXPECT_EQ(SpecOf(LoginControl::kPasswordLabel).buddy, LoginControl::kPasswordBox);
-  EXPECT_EQ(SpecOf(LoginControl::kServerNameLabel).buddy, LoginControl::kServerNameBox);
+  EXPECT_EQ(EntryOf(LoginControl::kUserNameLabel).buddy, LoginControl::kUserNameBox);
+  EXPECT_EQ(EntryOf(LoginControl::kPasswordLabel).buddy, LoginControl::kPasswordBox);
+  EXPECT_EQ(EntryOf(LoginControl::kServerNameLabel).buddy, LoginControl::kServerNameBox);
 }
 
 struct SaveRun {
@@ -90,14 +90,16 @@ TEST(LoginDialogModelTest, SavesServerUserAndTheScrambledPasswordInThatOrder) {
   EXPECT_TRUE(run.complete);
   EXPECT_TRUE(run.reports.empty());
   ASSERT_EQ(run.writes.size(), 3u);
-  EXPECT_EQ(run.writes[0], std::make_pair(std::string("NARVServerName"), std::u16string(u"SQL 01 ")));
+  EXPECT_EQ(run.writes[0],
+            std::make_pair(std::string("NARVServerName"), std::u16string(u"SQL 01 ")));
   EXPECT_EQ(run.writes[1], std::make_pair(std::string("NARVUserId"), std::u16string(u" jsmith")));
   // Equal to the key's characters: both become code 0.
   EXPECT_EQ(run.writes[2], std::make_pair(std::string("NARVPassword"), std::u16string(2, u'\0')));
 }
 
 TEST(LoginDialogModelTest, AFailureIsReportedAndStopsTheWritesAfterIt) {
-  const SaveRun refused = Save({u"s", u"u", u"p"}, [] { return std::string(kKey); }, 2);
+  const SaveRun refused = Save(
+      {u"s", u"u", u"p"}, [] { return std::string(kKey); }, 2);
   EXPECT_FALSE(refused.complete);
   EXPECT_EQ(refused.writes.size(), 1u);
   EXPECT_EQ(refused.reports, (std::vector<std::pair<std::string, int32_t>>{
@@ -108,13 +110,15 @@ TEST(LoginDialogModelTest, AFailureIsReportedAndStopsTheWritesAfterIt) {
   });
   EXPECT_FALSE(no_key.complete);
   EXPECT_TRUE(no_key.writes.empty());
-  EXPECT_EQ(no_key.reports, (std::vector<std::pair<std::string, int32_t>>{
-                                {"frmLogin.SaveToRegistry", kFileNotFound}}));
+  EXPECT_EQ(
+      no_key.reports,
+      (std::vector<std::pair<std::string, int32_t>>{{"frmLogin.SaveToRegistry", kFileNotFound}}));
 
   const SaveRun bad_key = Save({u"s", u"u", u"p"}, [] { return std::string("short"); });
   EXPECT_TRUE(bad_key.writes.empty());  // never the clear text
-  EXPECT_EQ(bad_key.reports, (std::vector<std::pair<std::string, int32_t>>{
-                                 {"ScramblePassword", kInvalidProcedureCall}}));
+  EXPECT_EQ(
+      bad_key.reports,
+      (std::vector<std::pair<std::string, int32_t>>{{"ScramblePassword", kInvalidProcedureCall}}));
 }
 
 TEST(LoginDialogModelTest, TellsTheUserWhatFailed) {
@@ -123,7 +127,8 @@ TEST(LoginDialogModelTest, TellsTheUserWhatFailed) {
             "The login cannot be saved on this installation:\n\nFile not found: scramble key "
             "file 'k'\n\nYou can still cancel.");
   const SaveFailureText text = DescribeSaveFailure("frmLogin.SaveToRegistry", error);
-  EXPECT_EQ(text.line, "error 53 in frmLogin.SaveToRegistry: File not found: scramble key file 'k'");
+  EXPECT_EQ(text.line,
+            "error 53 in frmLogin.SaveToRegistry: File not found: scramble key file 'k'");
   EXPECT_EQ(text.message, "The login was not saved.\n\n" + text.line);
 }
 
@@ -140,16 +145,16 @@ TEST(ScrambleTextTest, TheKeyRepeatsEveryEightCharactersAndUndoesItself) {
   ASSERT_TRUE(scrambled);
   ASSERT_EQ(scrambled->size(), text.size());
   EXPECT_EQ((*scrambled)[0], u'a' ^ u'K');
-  EXPECT_EQ((*scrambled)[8], u'i' ^ u'K');  // the ninth: key character 1 again
+  EXPECT_EQ((*scrambled)[8], u'i' ^ u'K');        // the ninth: key character 1 again
   EXPECT_EQ((*scrambled)[10], u'\u20ac' ^ u'7');  // key character 3
   EXPECT_EQ(ScrambleText(*scrambled, kKey, nullptr), text);
 }
 
 TEST(ScrambleKeyFileTest, HoldsOneLineOfEightPrintableCharacters) {
   const std::pair<std::string, bool> cases[] = {
-      {"Kx7#pQ2z", true},    {"Kx7#pQ2z\n", true}, {"Kx7#pQ2z\r\n", true},
-      {"Kx7#pQ2", false},    {"Kx7#pQ2zz", false}, {"Kx7#pQ2z\n\n", false},
-      {"Kx7#pQ\t2", false},  {"Kx7#pQ2\x80", false}, {"", false},
+      {"Kx7#pQ2z", true},    {"Kx7#pQ2z\n", true},          {"Kx7#pQ2z\r\n", true},
+      {"Kx7#pQ2", false},    {"Kx7#pQ2zz", false},          {"Kx7#pQ2z\n\n", false},
+      {"Kx7#pQ\t2", false},  {"Kx7#pQ2\x80", false},        {"", false},
       {"Kx7#pQ2z\r", false}, {std::string(65, 'a'), false},
   };
   for (const auto& [bytes, valid] : cases) {

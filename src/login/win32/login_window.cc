@@ -47,7 +47,7 @@ int ControlId(LoginControl control) {
   return 0;
 }
 
-bool IsLabel(const LoginControlSpec& spec) { return spec.buddy != spec.control; }
+bool IsLabel(const LoginControlEntry& entry) { return entry.buddy != entry.control; }
 
 std::u16string BoxText(HWND dialog, LoginControl box) {
   HWND control = ::GetDlgItem(dialog, ControlId(box));
@@ -62,28 +62,28 @@ void ShowMessage(HWND dialog, const std::string& text, UINT icon) {
                 MB_OK | icon);
 }
 
-// The form's font: 8 points, made smaller in half points while a caption
-// does not fit its label (the system's fonts are wider than the classic one),
-// as the Qt view does. Owned by the dialog; deleted when it ends.
+// The form's font by the model's rule (kFormFontHalfPoints). Owned by the
+// dialog; deleted when it ends.
 HFONT FittingFont(HWND dialog, double dpi) {
   LOGFONTW face{};
   ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof face,
                &face);
   HDC context = ::GetDC(dialog);
   HFONT font = nullptr;
-  for (int half_points = 16; half_points >= 12; --half_points) {
+  for (int half_points = kFormFontHalfPoints; half_points >= kSmallestFormFontHalfPoints;
+       --half_points) {
     if (font != nullptr) ::DeleteObject(font);
     face.lfHeight = -static_cast<LONG>(std::lround(half_points * dpi / 144.0));
     font = ::CreateFontIndirectW(&face);
     HGDIOBJ previous = ::SelectObject(context, font);
     bool fits = true;
-    for (const LoginControlSpec& spec : kLoginControls) {
-      if (spec.buddy == spec.control) continue;  // only the labels
-      std::wstring caption = WideFromUtf8(spec.caption);
+    for (const LoginControlEntry& entry : kLoginControls) {
+      if (entry.buddy == entry.control) continue;  // only the labels
+      std::wstring caption = WideFromUtf8(entry.caption);
       std::erase(caption, L'&');
       SIZE extent{};
       ::GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
-      fits = fits && extent.cx <= TwipsToPixels(spec.place.width, dpi);
+      fits = fits && extent.cx <= TwipsToPixels(entry.place.width, dpi);
     }
     ::SelectObject(context, previous);
     if (fits) break;
@@ -105,20 +105,20 @@ void SetUp(HWND dialog) {
   HFONT font = FittingFont(dialog, dpi);
   ::SetPropW(dialog, L"KestrelFont", font);
   HWND previous = HWND_TOP;
-  const auto place_next = [&](const LoginControlSpec& spec) {
-    HWND control = ::GetDlgItem(dialog, ControlId(spec.control));
-    if (*spec.caption != '\0') ::SetWindowTextW(control, WideFromUtf8(spec.caption).c_str());
+  const auto place_next = [&](const LoginControlEntry& entry) {
+    HWND control = ::GetDlgItem(dialog, ControlId(entry.control));
+    if (*entry.caption != '\0') ::SetWindowTextW(control, WideFromUtf8(entry.caption).c_str());
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ::SetWindowPos(control, previous, px(spec.place.left), px(spec.place.top), px(spec.place.width),
-                   px(spec.place.height), SWP_NOACTIVATE);
+    ::SetWindowPos(control, previous, px(entry.place.left), px(entry.place.top),
+                   px(entry.place.width), px(entry.place.height), SWP_NOACTIVATE);
     previous = control;
   };
-  for (const LoginControlSpec& spec : kLoginControls) {
-    if (IsLabel(spec)) continue;
-    for (const LoginControlSpec& label : kLoginControls) {
-      if (IsLabel(label) && label.buddy == spec.control) place_next(label);
+  for (const LoginControlEntry& entry : kLoginControls) {
+    if (IsLabel(entry)) continue;
+    for (const LoginControlEntry& label : kLoginControls) {
+      if (IsLabel(label) && label.buddy == entry.control) place_next(label);
     }
-    place_next(spec);
+    place_next(entry);
   }
   ::SendDlgItemMessageW(dialog, ControlId(LoginControl::kPasswordBox), EM_SETPASSWORDCHAR,
                         kPasswordCharacter, 0);

@@ -28,9 +28,9 @@ void SaveSettingInRegistry(std::string_view application, std::string_view sectio
                            std::string_view key_name, const std::u16string& value) {
   const std::string where = SavedSettingsKeyName(application, section);
   HKEY key = nullptr;
-  LONG status = ::RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(SubKey(application, section)).c_str(),
-                                  0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr);
+  LONG status =
+      ::RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(SubKey(application, section)).c_str(), 0,
+                        nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) Fail(status, where, "cannot create the settings key");
   // The terminating NUL is counted, as the registry expects of REG_SZ.
   const std::wstring data(value.begin(), value.end());

@@ -16,7 +16,8 @@ namespace {
 std::string ScrambleKeyFilePathOnWindows(const std::string& explicit_path) {
   if (!explicit_path.empty()) return explicit_path;
   wchar_t buffer[32768];
-  const DWORD length = ::GetEnvironmentVariableW(WideFromUtf8(kScrambleKeyFileVariable).c_str(), buffer, 32768);
+  const DWORD length =
+      ::GetEnvironmentVariableW(WideFromUtf8(kScrambleKeyFileVariable).c_str(), buffer, 32768);
   if (length > 0 && length < 32768) return Utf8FromWide(std::wstring_view(buffer, length));
   const DWORD module_length = ::GetModuleFileNameW(nullptr, buffer, 32768);
   std::string program = Utf8FromWide(std::wstring_view(buffer, module_length));
@@ -37,7 +38,8 @@ std::string LoadScrambleKeyFile(const std::string& path) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Only a file on disk: a device or pipe is never read from.
-  if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) Fail(kPathFileAccessError, path);
+  if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK)
+    Fail(kPathFileAccessError, path);
   char bytes[kMaxScrambleKeyFileBytes + 1];
   DWORD got = 0;
   if (!::ReadFile(file.get(), bytes, sizeof bytes, &got, nullptr)) Fail(kPathFileAccessError, path);

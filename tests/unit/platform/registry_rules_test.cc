@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace kestrel {
 namespace {
 
 TEST(RegistryRulesTest, PredefinedKeysByLongOrShortNameInAnyCase) {
   const std::pair<const char*, std::optional<RegistryKey>> cases[] = {
-      {"HKEY_LOCAL_MACHINE", kHkeyLocalMachine}, {"hklm", kHkeyLocalMachine},
-      {"HKEY_CURRENT_USER", kHkeyCurrentUser},   {"HKCU", kHkeyCurrentUser},
-      {"HKEY_CLASSES_ROOT", kHkeyClassesRoot},   {"HKU", kHkeyUsers},
-      {"HKEY_DYN_DATA", kHkeyDynData},           {"HKCC", kHkeyCurrentConfig},
-      {"HKEY_LOCAL_MACHINE ", std::nullopt},     {"HKLM\\Software", std::nullopt},
+      {"HKEY_LOCAL_MACHINE", kHkeyLocalMachine},
+      {"hklm", kHkeyLocalMachine},
+      {"HKEY_CURRENT_USER", kHkeyCurrentUser},
+      {"HKCU", kHkeyCurrentUser},
+      {"HKEY_CLASSES_ROOT", kHkeyClassesRoot},
+      {"HKU", kHkeyUsers},
+      {"HKEY_DYN_DATA", kHkeyDynData},
+      {"HKCC", kHkeyCurrentConfig},
+      {"HKEY_LOCAL_MACHINE ", std::nullopt},
+      {"HKLM\\Software", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& [name, key] : cases) EXPECT_EQ(PredefinedKeyByName(name), key) << name;

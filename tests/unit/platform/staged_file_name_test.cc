@@ -20,12 +20,13 @@ TEST(StagedFileNameTest, MakesTheNameItsOwnerIsReadFrom) {
 // must read as no staged file.
 TEST(StagedFileNameTest, OwnsOnlyTheNamesItMakes) {
   const char* const others[] = {
-      ".kb.notes.tmp",  ".kb.0.0.tmp",    ".kb.12.tmp",    ".kb.12..tmp",
-      ".kb..3.tmp",     ".kb.+12.0.tmp",  ".kb.-12.0.tmp", ".kb.012.0.tmp",
-      ".kb.12.00.tmp",  ".kb.12.0.1.tmp", ".kb.12.x.tmp",  ".kb. 12.0.tmp",
-      ".kb.12.0.tmpx",  ".kb.12.0.TMP",   ".KB.12.0.tmp",  "x.kb.12.0.tmp",
-      ".kb.12.0.tmp ",  ".kb.4294967296.0.tmp",           ".kb.12.4294967296.tmp",
-      ".kb..tmp",       "",
+      ".kb.notes.tmp",         ".kb.0.0.tmp",   ".kb.12.tmp",
+      ".kb.12..tmp",           ".kb..3.tmp",    ".kb.+12.0.tmp",
+      ".kb.-12.0.tmp",         ".kb.012.0.tmp", ".kb.12.00.tmp",
+      ".kb.12.0.1.tmp",        ".kb.12.x.tmp",  ".kb. 12.0.tmp",
+      ".kb.12.0.tmpx",         ".kb.12.0.TMP",  ".KB.12.0.tmp",
+      "x.kb.12.0.tmp",         ".kb.12.0.tmp ", ".kb.4294967296.0.tmp",
+      ".kb.12.4294967296.tmp", ".kb..tmp",      "",
   };
   for (const char* name : others) EXPECT_EQ(StagedFileOwner(name), std::nullopt) << name;
 }
