@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and checks what they import:
 #   scripts/build-windows.sh BUILD_DIR
-# leaves BUILD_DIR/bin/Kestrelbatch.exe, kestrel-sandbox.exe and the unit tests
-# (kestrel_unit_tests.exe). Installs what it needs (Debian, as root or through
-# sudo). SQLite is built from Debian's own source of the version the Linux
+# leaves BUILD_DIR/bin/Kestrelbatch.exe, KestrelLogin.exe, kestrel-sandbox.exe
+# and the unit tests (kestrel_unit_tests.exe), and the packages
+# BUILD_DIR/Kestrelbatch-<version>-x64.msi and .zip
+# (scripts/make-windows-packages.sh). Installs what it needs (Debian, as root
+# or through sudo). SQLite is built from Debian's own source of the version the Linux
 # build uses, fetched once into BUILD_DIR/sqlite through a source list of the
 # build's own (the machine's apt sources are left alone); set
 # KESTREL_SQLITE_AMALGAMATION to a folder holding sqlite3.c and sqlite3.h to
@@ -21,7 +23,8 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 "$source_dir/scripts/apt-install.sh" \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   cmake ninja-build googletest libsqlite3-dev \
-  dpkg-dev tcl  # to fetch and prepare SQLite's source
+  dpkg-dev tcl \
+  wixl zip  # the installer and the zip
 
 # The SQLite amalgamation (sqlite3.c, sqlite3.h) of the Linux build's version.
 fetch_sqlite() {
@@ -80,9 +83,11 @@ echo "== Windows build in $build"
 cmake -S "$source_dir" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON \
-  -DKESTREL_BUILD_LOGIN=OFF -DKESTREL_BUILD_BENCH=OFF \
+  -DKESTREL_BUILD_BENCH=OFF \
   -DKESTREL_SQLITE_AMALGAMATION="$amalgamation" "${launcher[@]}" "$@"
 cmake --build "$build" -j"$(nproc)"
 
 "$source_dir/scripts/check-windows-imports.sh" \
-  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe"
+  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe" "$build/bin/KestrelLogin.exe"
+
+"$source_dir/scripts/make-windows-packages.sh" "$build"

@@ -4,11 +4,17 @@
 #   scripts/demo.sh BIN_DIR
 #
 # BIN_DIR holds the built Kestrelbatch and kestrel-sandbox (this script builds
-# nothing). Beside them it creates, ONLY when missing:
-#   desk.sqlite          a sandbox desk with demonstration data
-#   Kestrelbatch.reg     the machine settings pointing Kestrelbatch at that desk
-#                        (or the file $KESTRELBATCH_REGISTRY names)
-# An existing settings file or desk is never overwritten or changed.
+# nothing). It creates, ONLY when missing:
+#   desk.sqlite          a sandbox desk with demonstration data, in the folder a
+#                        relative "sandbox:" desk is taken from: beside the
+#                        programs, or demo.sqlite in the installation's state
+#                        folder (/var/opt/kestrelbatch for the package)
+#   Kestrelbatch.reg     settings pointing Kestrelbatch at that desk: the file
+#                        $KESTRELBATCH_REGISTRY names, else beside the programs;
+#                        an installation's demo.reg in its state folder, which
+#                        leaves the installation's own settings alone
+# An existing settings file or desk is never overwritten or changed. In the
+# package, run it as the account: runuser -u kestrelbatch -- .../demo.sh /opt/kestrelbatch/bin
 #
 # Passwords: nothing is built in. A new settings file gets the login "kestrel"
 # with a fresh random password (the file is readable by its owner only). A new
@@ -24,8 +30,22 @@ fi
 bin=$(cd "$1" && pwd)
 exe=$bin/Kestrelbatch
 tool=$bin/kestrel-sandbox
-desk=$bin/desk.sqlite
-settings=${KESTRELBATCH_REGISTRY:-$bin/Kestrelbatch.reg}
+
+# The installation's folders, written in by the package build; empty: a
+# source build, whose files lie beside the programs.
+installed_log_file=""
+installed_state_directory=""
+
+state=${installed_state_directory:-$bin}
+if [ -n "$installed_state_directory" ]; then
+  desk=$state/demo.sqlite
+  settings=${KESTRELBATCH_REGISTRY:-$state/demo.reg}
+else
+  desk=$state/desk.sqlite
+  settings=${KESTRELBATCH_REGISTRY:-$bin/Kestrelbatch.reg}
+fi
+export KESTRELBATCH_REGISTRY=$settings
+log=${KESTRELBATCH_LOG:-${installed_log_file:-$bin/Kestrelbatch.log}}
 for program in "$exe" "$tool"; do
   [ -x "$program" ] || { echo "$0: $program is missing; build it first" >&2; exit 1; }
 done
@@ -42,7 +62,7 @@ if [ ! -e "$settings" ]; then
     umask 077
     printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
       '[HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB]' \
-      '"User"="kestrel"' "\"Password\"=\"$password\"" '"Server"="sandbox:desk.sqlite"' \
+      '"User"="kestrel"' "\"Password\"=\"$password\"" "\"Server\"=\"sandbox:${desk##*/}\"" \
       >"$settings"
   )
   echo "created settings $settings (login kestrel, random password)"
@@ -101,4 +121,4 @@ run path "object path" "${object[@]}" REQUEST_METHOD=REQUEST_OBJECT_PATH
 run scim "SCIM item" "${object[@]}" REQUEST_METHOD=REQUEST_ZEM_SCIM REQUEST_SCIM_ITEM=SYSTEM
 
 echo
-echo "The run log is $bin/Kestrelbatch.log; list the desk with: $tool tickets $desk"
+echo "The run log is $log; list the desk with: $tool tickets $desk"

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests, the manual pages, the package and
-# the demonstration need on a fresh Debian machine (a server that only runs
-# Kestrelbatch needs scripts/install-runtime-deps.sh). Run as root (or through sudo). Safe to run again.
+# Installs what Kestrelbatch's development needs on a fresh Debian machine.
+# Run as root (or through sudo). Safe to run again.
+#
+#   scripts/install-deps.sh          everything: the build, the tests, the
+#                                    manual pages, the packages, the dialog,
+#                                    the Windows build under Wine
+#   scripts/install-deps.sh --demo   only what building Kestrelbatch and
+#                                    kestrel-sandbox for the demonstration needs
+#
+# A server that only runs Kestrelbatch needs scripts/install-runtime-deps.sh.
 set -euo pipefail
 
-packages=(
+demo_packages=(
   build-essential cmake ninja-build pkg-config
+  unixodbc-dev libsqlite3-dev nettle-dev
+)
+packages=(
+  "${demo_packages[@]}"
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-dev clang-format
-  unixodbc unixodbc-dev tdsodbc freetds-bin
-  libsqlite3-dev sqlite3
-  nettle-dev
+  unixodbc tdsodbc freetds-bin
+  sqlite3
   python3
-  scdoc dpkg-dev binutils
+  scdoc dpkg-dev binutils lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core
   time
   wine wine64
+  wixl zip xdotool  # the Windows installer and the login dialog under Wine
 )
 
-"$(dirname "$0")/apt-install.sh" "${packages[@]}"
+case ${1:-} in
+  --demo) "$(dirname "$0")/apt-install.sh" "${demo_packages[@]}" ;;
+  "") "$(dirname "$0")/apt-install.sh" "${packages[@]}" ;;
+  *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
+esac

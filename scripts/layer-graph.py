@@ -29,7 +29,7 @@ RANKS = {
     "run": 3,
     "requests": 4, "dispatch": 4,
     "main": 5,
-    "login": 5,
+    "login": 5, "login/win32": 5,
 }
 # Same-rank folders that must not include each other (the pair is forbidden
 # in the direction given).

@@ -4,16 +4,25 @@
 # Here the section points at FreeTDS's driver; Microsoft's ODBC Driver for SQL
 # Server can be registered under the same name by pointing Driver= at its
 # library (DRIVER_LIBRARY=/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.so).
-# Safe to run again: an existing "SQL Server" section is left as it is.
-# Run as root (or through sudo).
+# Safe to run again: an existing "SQL Server" section whose Driver= library
+# is there is left as it is; one whose library is missing (the driver package
+# removed, a path from another machine) is pointed at the library found here.
+# Run as root (or through sudo). ODBCSYSINI names another odbcinst.ini folder.
 set -euo pipefail
 
 driver_name="SQL Server"
 
-if odbcinst -q -d -n "$driver_name" >/dev/null 2>&1; then
-  echo "ODBC driver \"$driver_name\" is already registered:"
-  odbcinst -q -d -n "$driver_name"
-  exit 0
+if registered=$(odbcinst -q -d -n "$driver_name" 2>/dev/null); then
+  registered_library=$(sed -n 's/^[[:space:]]*Driver[[:space:]]*=[[:space:]]*//p' <<<"$registered" |
+    tr -d '\r' | head -n 1)
+  # A bare file name is found by the loader's own search, so it is trusted.
+  if [ -n "$registered_library" ] && { [[ $registered_library != */* ]] || [ -e "$registered_library" ]; }; then
+    echo "ODBC driver \"$driver_name\" is already registered:"
+    echo "$registered"
+    exit 0
+  fi
+  echo "ODBC driver \"$driver_name\" is registered with a library that does not exist" \
+    "(Driver=${registered_library:-nothing}); registering it again." >&2
 fi
 
 library="${DRIVER_LIBRARY:-}"

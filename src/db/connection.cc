@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include "db/db_error.h"
 #include "db/execution.h"
 #include "platform/run_error.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<Execution> Connection::Execute(const std::string& procedure,
                                                std::vector<Parameter> parameters) {
   if (!backend_) {
     // Raised by the connection object itself: the collection stays as it was.
-    throw RunError(kHresultClosedConnection, "Operation is not allowed when the object is closed.");
+    ThrowObjectClosed();
   }
   try {
     CheckCallerParameters(parameters);

@@ -1,6 +1,18 @@
 #include "db/db_error.h"
 
+#include "platform/run_error.h"
+
 namespace kestrel::db {
+
+void ThrowObjectClosed() {
+  throw RunError(kHresultClosedConnection, "Operation is not allowed when the object is closed.");
+}
+
+void ThrowItemNotFound() {
+  throw RunError(kHresultItemNotFound,
+                 "Item cannot be found in the collection corresponding to the requested name or "
+                 "ordinal.");
+}
 
 int32_t HresultFor(const std::string& sql_state, int32_t native_error, bool from_server) {
   if ((from_server && native_error == 18456) || sql_state == "28000") return kHresultLoginFailed;

@@ -40,6 +40,12 @@ inline constexpr char kOwnSource[] = "Kestrelbatch";
 // The record for such a failure.
 DbError OwnError(int32_t number, std::string description, std::string sql_state);
 
+// The errors the database objects raise themselves, in ADO's words: an
+// operation on a closed connection or record set, and a field or parameter
+// asked for by a name or position that is not there.
+[[noreturn]] void ThrowObjectClosed();
+[[noreturn]] void ThrowItemNotFound();
+
 // Thrown by a back end when an operation fails; carries every diagnostic
 // record of that failure, in the order the back end produced them.
 class DatabaseFailure : public std::runtime_error {

@@ -8,16 +8,6 @@ namespace kestrel::db {
 
 namespace {
 
-[[noreturn]] void ThrowClosed() {
-  throw RunError(kHresultClosedConnection, "Operation is not allowed when the object is closed.");
-}
-
-[[noreturn]] void ThrowItemNotFound() {
-  throw RunError(kHresultItemNotFound,
-                 "Item cannot be found in the collection corresponding to the requested name or "
-                 "ordinal.");
-}
-
 [[noreturn]] void ThrowNoCurrentRecord() {
   throw RunError(-2146825267,  // adErrNoCurrentRecord
                  "Either BOF or EOF is True, or the current record has been deleted. Requested "
@@ -31,7 +21,7 @@ RecordSet::RecordSet(std::shared_ptr<Execution> execution) : execution_(std::mov
 bool RecordSet::IsOpen() const { return execution_ && execution_->HasResultSet(); }
 
 Execution& RecordSet::Open() const {
-  if (!IsOpen()) ThrowClosed();
+  if (!IsOpen()) ThrowObjectClosed();
   return *execution_;
 }
 

@@ -49,9 +49,7 @@ const DbValue& StoredProcedureCall::Output(std::string_view name) {
   for (const Parameter& p : parameters) {
     if (p.direction == Direction::kOutput && p.name == name) return p.value;
   }
-  throw RunError(kHresultItemNotFound,
-                 "Item cannot be found in the collection corresponding to the requested name or "
-                 "ordinal.");
+  ThrowItemNotFound();
 }
 
 }  // namespace kestrel::db

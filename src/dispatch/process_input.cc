@@ -46,19 +46,34 @@ const DispatchRow* FindRow(std::string_view method) {
   return nullptr;
 }
 
+}  // namespace
+
+std::string EchoOfRequestValue(std::string_view value) {
+  if (value.size() <= kEchoedValueMaxBytes) return std::string(value);
+  // Cut before a UTF-8 sequence, never inside one.
+  size_t cut = kEchoedValueMaxBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  return std::string(value.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(value.size() - cut) +
+         " more bytes)";
+}
+
+namespace {
+
 void AnswerUnsupportedMethod(RunState& state) {
-  RunTrapped(state, "ProcessInput", [&] {
-    WriteToLogFile(state, "Unsupported method.|Method Value := " + state.RequestMethod);
-  });
+  // The method comes from the request: what is echoed of it is bounded, so a
+  // huge value cannot swell the log and the response.
+  const std::string method = EchoOfRequestValue(state.RequestMethod);
+  RunTrapped(state, "ProcessInput",
+             [&] { WriteToLogFile(state, "Unsupported method.|Method Value := " + method); });
   RunTrapped(state, "ProcessInput",
              [&] { AppendToOutputData(state, "REQUEST_RETURN_CODE", "50000"); });
   RunTrapped(state, "ProcessInput", [&] {
     AppendToOutputData(state, "REQUEST_ERROR_MSG",
                        "Request processor called {" + state.ProgramName() +
-                           ".exe } does NOT support the " + state.RequestMethod + " method.");
+                           ".exe } does NOT support the " + method + " method.");
   });
-  RunTrapped(state, "ProcessInput",
-             [&] { AppendToOutputData(state, "REQUEST_METHOD", state.RequestMethod); });
+  RunTrapped(state, "ProcessInput", [&] { AppendToOutputData(state, "REQUEST_METHOD", method); });
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ constexpr char kMissingValuesReturnCode[] = "50001";
 
 }  // namespace
 
-int CheckRequiredValues(RunState& state) {
-  int result = 0;
+bool CheckRequiredValues(RunState& state) {
+  bool present = false;
   RunTrapped(state, "CheckRequiredValues", [&] {
     struct Required {
       const char* name;
@@ -39,14 +39,14 @@ int CheckRequiredValues(RunState& state) {
       }
     }
     if (missing.empty()) {
-      result = -1;
+      present = true;
       return;
     }
     AppendToOutputData(state, "REQUEST_RETURN_CODE", kMissingValuesReturnCode);
     AppendToOutputData(state, "REQUEST_ERROR_MSG",
                        "The following required input value(s) is missing : " + missing);
   });
-  return result;
+  return present;
 }
 
 }  // namespace kestrel

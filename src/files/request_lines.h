@@ -1,51 +1,49 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrel {
 
 class SequentialFile;
 
-// The request lines of the run in file order, each as read. The first lookup
-// indexes the lines by trimmed NAME in one pass, so the lookups of a run cost
-// one scan of the lines however many values they ask for.
+// The request lines of the run in file order, each as read. All lines live in
+// one buffer, each followed by a CR (a CR never occurs inside a line), so the
+// memory a request takes is about its file's size whatever the shape of its
+// lines. A lookup scans the buffer for the NAME asked (no index is kept), so
+// its cost follows the bytes of the request, not the number of its lines.
 class RequestLines {
  public:
   // One request line whose NAME matched: its fourth field, or a note that the
-  // line has fewer than four fields.
+  // line has fewer than four fields. `value` points into the lines and stays
+  // valid until the lines change.
   struct Match {
     std::string_view value;
     bool has_value_field = true;
   };
 
-  void push_back(std::string line);
-  size_t size() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
-  const std::string& operator[](size_t i) const { return lines_[i]; }
-  const std::vector<std::string>& lines() const { return lines_; }
+  // Appends one line as it is; it must hold no CR.
+  void push_back(std::string_view line);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // A copy of every line, in file order.
+  std::vector<std::string> lines() const;
 
-  // The lines whose trimmed NAME equals `trimmed_name` exactly, in file order.
+  // Calls `visit` for each line whose trimmed NAME equals `trimmed_name`
+  // exactly, in file order, until `visit` returns false.
+  void ForEachMatch(std::string_view trimmed_name,
+                    const std::function<bool(const Match&)>& visit) const;
+  // Every match of ForEachMatch, in file order.
   std::vector<Match> MatchesFor(std::string_view trimmed_name) const;
 
  private:
-  // A line's match, chained to the next line of the same NAME.
-  struct Entry {
-    Match match;
-    size_t next;
-  };
-  static constexpr size_t kNoEntry = static_cast<size_t>(-1);
+  friend void ReadRequestLines(SequentialFile& file, RequestLines& lines, uint64_t max_bytes);
 
-  void BuildIndex() const;
-
-  std::vector<std::string> lines_;
-  mutable bool indexed_ = false;
-  mutable std::vector<Entry> entries_;  // one per line, in file order
-  // NAME -> {first entry, last entry} of its chain
-  mutable std::unordered_map<std::string_view, std::pair<size_t, size_t>> chains_;
+  std::string text_;  // every line followed by a CR
+  size_t count_ = 0;
 };
 
 // Splits request-file bytes into lines and keeps every non-blank one, as read.

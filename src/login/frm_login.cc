@@ -14,7 +14,6 @@
 #include <string>
 
 #include "login/scramble_key.h"
-#include "login/scramble_password.h"
 
 namespace kestrel::login {
 namespace {
@@ -29,32 +28,9 @@ class StarPasswordStyle : public QProxyStyle {
   }
 };
 
-constexpr char kSaveSource[] = "frmLogin.SaveToRegistry";
-
-// Client area and control rectangles in twips (left, top, width, height).
-struct TwipsRect {
-  int left, top, width, height;
-};
-constexpr int kClientWidth = 3750;
-constexpr int kClientHeight = 2010;
-constexpr TwipsRect kTxtServerName{1305, 120, 2325, 345};
-constexpr TwipsRect kTxtUserName{1290, 570, 2325, 345};
-constexpr TwipsRect kTxtPassword{1290, 1020, 2325, 345};
-constexpr TwipsRect kCmdOK{1140, 1500, 1140, 390};
-constexpr TwipsRect kCmdCancel{2460, 1500, 1140, 390};
-constexpr std::array<TwipsRect, 3> kLabels{{
-    {105, 570, 1080, 270},   // 0 &User Name:
-    {120, 1020, 1080, 270},  // 1 &Password:
-    {120, 135, 1080, 270},   // 2 &Server Name:
-}};
+QString Text(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
-
-int TwipsToPixels(int twips, double logical_dpi) {
-  constexpr double kTwipsPerInch = 1440.0;
-  if (!(logical_dpi > 0.0) || !std::isfinite(logical_dpi)) logical_dpi = 96.0;
-  return static_cast<int>(std::lround(twips * logical_dpi / kTwipsPerInch));
-}
 
 void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                     QMessageBox::Icon icon) {
@@ -69,25 +45,22 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
       txtPassword(new QLineEdit(this)),
       // Access keys, so Alt+O and Alt+C press the buttons rather than type
       // into the focused box.
-      cmdOK(new QPushButton(QStringLiteral("&OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this)),
-      lblLabels{new QLabel(QStringLiteral("&User Name:"), this),
-                new QLabel(QStringLiteral("&Password:"), this),
-                new QLabel(QStringLiteral("&Server Name:"), this)},
+      cmdOK(new QPushButton(Text(SpecOf(LoginControl::kOkButton).caption), this)),
+      cmdCancel(new QPushButton(Text(SpecOf(LoginControl::kCancelButton).caption), this)),
+      lblLabels{new QLabel(Text(SpecOf(LoginControl::kUserNameLabel).caption), this),
+                new QLabel(Text(SpecOf(LoginControl::kPasswordLabel).caption), this),
+                new QLabel(Text(SpecOf(LoginControl::kServerNameLabel).caption), this)},
       run_state_(run_state),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("frmLogin"));
-  setWindowTitle(QStringLiteral("Database Login"));
+  setWindowTitle(Text(kDialogTitle));
   // Fixed dialog border, title and close button only, no task-bar entry.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setSizeGripEnabled(false);
 
-  txtServerName->setObjectName(QStringLiteral("txtServerName"));
-  txtUserName->setObjectName(QStringLiteral("txtUserName"));
-  txtPassword->setObjectName(QStringLiteral("txtPassword"));
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+  for (const LoginControlSpec& spec : kLoginControls)
+    Widget(spec.control)->setObjectName(Text(spec.name));
 
   auto* star_style = new StarPasswordStyle;
   star_style->setParent(txtPassword);
@@ -98,19 +71,18 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
   cmdOK->setAutoDefault(true);
   cmdCancel->setAutoDefault(true);
 
-  const std::array<QLineEdit*, 3> buddies{txtUserName, txtPassword, txtServerName};
   for (std::size_t i = 0; i < lblLabels.size(); ++i) {
-    lblLabels[i]->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
-    lblLabels[i]->setBuddy(buddies[i]);
+    lblLabels[i]->setBuddy(Widget(SpecOf(LabelControl(i)).buddy));
     lblLabels[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblLabels[i]->setFocusPolicy(Qt::NoFocus);
     lblLabels[i]->installEventFilter(this);
   }
 
-  setTabOrder(txtServerName, txtUserName);
-  setTabOrder(txtUserName, txtPassword);
-  setTabOrder(txtPassword, cmdOK);
-  setTabOrder(cmdOK, cmdCancel);
+  for (std::size_t i = 1; i < kLoginControls.size(); ++i) {
+    QWidget* const next = Widget(kLoginControls[i].control);
+    if (next->focusPolicy() == Qt::NoFocus) continue;  // labels take no focus
+    setTabOrder(Widget(kLoginControls[i - 1].control), next);
+  }
 
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -139,20 +111,15 @@ void FrmLogin::LayOut() {
     bool fits = true;
     for (std::size_t i = 0; i < lblLabels.size(); ++i) {
       const QString caption = lblLabels[i]->text().remove(QLatin1Char('&'));
-      fits = fits && metrics.horizontalAdvance(caption) <= px(kLabels[i].width);
+      fits = fits && metrics.horizontalAdvance(caption) <= px(SpecOf(LabelControl(i)).place.width);
     }
     if (fits) break;
   }
   setFont(form_font);
 
-  place(txtServerName, kTxtServerName);
-  place(txtUserName, kTxtUserName);
-  place(txtPassword, kTxtPassword);
-  place(cmdOK, kCmdOK);
-  place(cmdCancel, kCmdCancel);
-  for (std::size_t i = 0; i < lblLabels.size(); ++i) place(lblLabels[i], kLabels[i]);
+  for (const LoginControlSpec& spec : kLoginControls) place(Widget(spec.control), spec.place);
 
-  setFixedSize(px(kClientWidth), px(kClientHeight));
+  setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
   if (where != nullptr) {
     const QRect area = where->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
@@ -173,8 +140,10 @@ bool FrmLogin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmLogin::cmdOK_Click() {
-  if (!txtServerName->text().isEmpty() && !txtUserName->text().isEmpty() &&
-      !txtPassword->text().isEmpty()) {
+  const std::optional<EmptyBoxComplaint> complaint =
+      FindEmptyBox({txtServerName->text().toStdU16String(), txtUserName->text().toStdU16String(),
+                    txtPassword->text().toStdU16String()});
+  if (!complaint) {
     run_state_.ServerName = txtServerName->text();
     run_state_.UserId = txtUserName->text();
     run_state_.Password = txtPassword->text();
@@ -183,17 +152,8 @@ void FrmLogin::cmdOK_Click() {
     hide();
     return;
   }
-
-  QLineEdit* box = txtServerName;
-  QString message = QStringLiteral("Server Name ID can NOT be empty, try again!");
-  if (txtPassword->text().isEmpty()) {
-    box = txtPassword;
-    message = QStringLiteral("Password can NOT be empty, try again!");
-  } else if (txtUserName->text().isEmpty()) {
-    box = txtUserName;
-    message = QStringLiteral("Used ID can NOT be empty, try again!");
-  }
-  services_.message_box(this, QStringLiteral("Login"), message, QMessageBox::NoIcon);
+  auto* const box = static_cast<QLineEdit*>(Widget(complaint->box));
+  services_.message_box(this, Text(kMessageTitle), Text(complaint->message), QMessageBox::NoIcon);
   box->setFocus(Qt::OtherFocusReason);
   box->home(false);  // {Home}
   box->end(true);    // +{End}
@@ -218,55 +178,64 @@ void FrmLogin::WarnWhenTheKeyCannotBeUsed() {
   try {
     LoadScrambleKey(services_.key_file_path);
   } catch (const RunError& error) {
-    services_.message_box(this, QStringLiteral("Login"),
-                          QStringLiteral("The login cannot be saved on this installation:\n\n") +
-                              QString::fromStdString(error.description()) +
-                              QStringLiteral("\n\nYou can still cancel."),
+    services_.message_box(this, Text(kMessageTitle),
+                          QString::fromStdString(KeyCannotBeUsedMessage(error)),
                           QMessageBox::Warning);
   }
 }
 
 void FrmLogin::SaveToRegistry() {
-  last_save_complete_ = false;
-  std::string key;
-  try {
-    key = LoadScrambleKey(services_.key_file_path);
-  } catch (const RunError& error) {
-    Report(kSaveSource, error);
-    return;
-  }
-  const QString scrambled = ScramblePassword(
-      run_state_.Password, key,
+  const QString app = QString::fromLatin1(kLoginApplication);
+  const QString section = QString::fromLatin1(kLoginSection);
+  last_save_complete_ = SaveLogin(
+      {run_state_.ServerName.toStdU16String(), run_state_.UserId.toStdU16String(),
+       run_state_.Password.toStdU16String()},
+      [this] { return LoadScrambleKey(services_.key_file_path); },
+      [&](std::string_view key_name, const std::u16string& value) {
+        services_.store->SaveSetting(
+            app, section,
+            QString::fromLatin1(key_name.data(), static_cast<qsizetype>(key_name.size())),
+            QString::fromStdU16String(value));
+      },
       [this](std::string_view source, const RunError& error) { Report(source, error); });
-  if (scrambled.size() != run_state_.Password.size()) return;  // reported; never store clear text
-
-  try {
-    const QString app = QString::fromLatin1(kLoginApplication);
-    const QString section = QString::fromLatin1(kLoginSection);
-    services_.store->SaveSetting(app, section, QString::fromLatin1(kServerNameKey),
-                                 run_state_.ServerName);
-    services_.store->SaveSetting(app, section, QString::fromLatin1(kUserIdKey), run_state_.UserId);
-    services_.store->SaveSetting(app, section, QString::fromLatin1(kPasswordKey), scrambled);
-    last_save_complete_ = true;
-  } catch (const RunError& error) {
-    Report(kSaveSource, error);
-  }
 }
 
-int FrmLogin::ExitCode() const {
-  if (!LoginSucceeded) return 1;
-  return last_save_complete_ ? 0 : 2;
-}
+int FrmLogin::ExitCode() const { return LoginExitCodeFor(LoginSucceeded, last_save_complete_); }
 
 void FrmLogin::Report(std::string_view source, const RunError& error) {
-  const std::string line = "error " + std::to_string(error.number()) + " in " +
-                           std::string(source) + ": " + error.description();
+  const SaveFailureText text = DescribeSaveFailure(source, error);
   std::ostream& out = services_.error_stream != nullptr ? *services_.error_stream : std::cerr;
-  out << "KestrelLogin: " << line << std::endl;
-  services_.message_box(
-      this, QStringLiteral("Login"),
-      QStringLiteral("The login was not saved.\n\n") + QString::fromStdString(line),
-      QMessageBox::Critical);
+  out << "KestrelLogin: " << text.line << std::endl;
+  services_.message_box(this, Text(kMessageTitle), QString::fromStdString(text.message),
+                        QMessageBox::Critical);
+}
+
+QWidget* FrmLogin::Widget(LoginControl control) const {
+  switch (control) {
+    case LoginControl::kServerNameBox:
+      return txtServerName;
+    case LoginControl::kUserNameBox:
+      return txtUserName;
+    case LoginControl::kPasswordBox:
+      return txtPassword;
+    case LoginControl::kOkButton:
+      return cmdOK;
+    case LoginControl::kCancelButton:
+      return cmdCancel;
+    case LoginControl::kUserNameLabel:
+      return lblLabels[0];
+    case LoginControl::kPasswordLabel:
+      return lblLabels[1];
+    case LoginControl::kServerNameLabel:
+      return lblLabels[2];
+  }
+  return nullptr;
+}
+
+LoginControl FrmLogin::LabelControl(std::size_t index) {
+  static constexpr std::array<LoginControl, 3> kLabels{
+      LoginControl::kUserNameLabel, LoginControl::kPasswordLabel, LoginControl::kServerNameLabel};
+  return kLabels[index];
 }
 
 }  // namespace kestrel::login

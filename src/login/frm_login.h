@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "login/login_dialog_model.h"
 #include "login/login_run_state.h"
 #include "login/saved_login_store.h"
 #include "platform/run_error.h"
@@ -18,20 +19,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace kestrel::login {
-
-// Store address of the saved login (application, section, keys).
-inline constexpr char kLoginApplication[] = "ZODOZUZarededArezozeri";
-inline constexpr char kLoginSection[] = "DBLogin";
-inline constexpr char kServerNameKey[] = "NARVServerName";
-inline constexpr char kUserIdKey[] = "NARVUserId";
-inline constexpr char kPasswordKey[] = "NARVPassword";
-
-// Converts a length in twips (1440 to the inch, the unit the dialog's layout
-// is written in) to device-independent pixels for a screen of `logical_dpi`
-// dots per inch, rounded to the nearest pixel (halves away from zero). At 96
-// DPI this is 15 twips per pixel. A non-positive or non-finite `logical_dpi`
-// is taken as 96.
-int TwipsToPixels(int twips, double logical_dpi);
 
 // Shows a modal message box with one OK button and returns when it is closed.
 // Injectable so tests can record messages instead of blocking.
@@ -50,7 +37,8 @@ struct FrmLoginServices {
   std::ostream* error_stream = nullptr;  // nullptr: standard error
 };
 
-// frmLogin: the "Database Login" dialog. Enter the server name, user id and
+// frmLogin: the "Database Login" dialog in Qt, drawing the dialog model
+// (login_dialog_model.h). Enter the server name, user id and
 // password; OK checks, fills the run state and saves, Cancel just hides.
 //
 // When it is first shown, the dialog checks the installation's scramble key
@@ -115,6 +103,9 @@ class FrmLogin : public QDialog {
   void Report(std::string_view source, const RunError& error);
   void WarnWhenTheKeyCannotBeUsed();
   void LayOut();
+  QWidget* Widget(LoginControl control) const;
+  // The control of lblLabels[index].
+  static LoginControl LabelControl(std::size_t index);
 
   LoginRunState& run_state_;
   FrmLoginServices services_;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "login/login_dialog_model.h"
 #include "platform/run_error.h"
 
 namespace kestrel::login {
@@ -26,9 +27,10 @@ std::unique_ptr<QSettings> Open(const std::optional<QString>& ini_path,
                                 const QString& application) {
   if (ini_path) return std::make_unique<QSettings>(*ini_path, QSettings::IniFormat);
 #ifdef Q_OS_WIN
-  return std::make_unique<QSettings>(
-      QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\") + application,
-      QSettings::NativeFormat);
+  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") +
+                                         QString::fromLatin1(kSavedSettingsKey) +
+                                         QLatin1Char('\\') + application,
+                                     QSettings::NativeFormat);
 #else
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application);
 #endif

@@ -5,21 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "login/scramble_text.h"
+
 namespace kestrel::login {
-
-// Length of the installation's scramble key, in characters.
-inline constexpr std::size_t kScrambleKeyLength = 8;
-
-// Name of the key file installed beside the dialog program.
-inline constexpr char kScrambleKeyFileName[] = "KestrelLogin.key";
-
-// Environment variable that, when set and not empty, names the key file
-// instead (tests, or an installation that keeps the key elsewhere).
-inline constexpr char kScrambleKeyFileVariable[] = "KESTREL_LOGIN_KEY_FILE";
-
-// True when `key` is exactly kScrambleKeyLength printable ASCII characters
-// (codes 32 to 126).
-bool IsValidScrambleKey(std::string_view key);
 
 // The key file to use: $KESTREL_LOGIN_KEY_FILE when set and not empty, else
 // `<program_directory>/KestrelLogin.key`.
@@ -29,7 +17,9 @@ QString ScrambleKeyFilePath(const QString& program_directory);
 // characters, optionally ended by "\n" or "\r\n", and nothing else.
 // Returns the 8 characters. Throws RunError when the key cannot be used:
 // 53 (File not found) when the file is missing, 75 (Path/File access error)
-// when it cannot be read, 5 (Invalid procedure call or argument) when its
+// when it cannot be read or is no regular file (a folder, a FIFO, a device:
+// never opened in a way that could wait), 5 (Invalid procedure call or
+// argument) when its
 // content is not such a line. The description names the file and says what a
 // valid key file holds; it never contains the file's content.
 std::string LoadScrambleKey(const QString& path);

@@ -26,10 +26,15 @@ std::vector<std::string> CommandLineTokens(const std::vector<std::string>& argum
   return tokens;
 }
 
+bool CommandLineNamesNameAndDirectory(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> tokens = CommandLineTokens(arguments);
+  return tokens.size() >= 2 && !tokens[0].empty() && !tokens[1].empty();
+}
+
 FrontDoorOption FrontDoorOptionOf(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) return FrontDoorOption::kNone;
-  if (arguments[0] == "--help") return FrontDoorOption::kHelp;
-  if (arguments[0] == "--version") return FrontDoorOption::kVersion;
+  if (arguments[0] == "--help" || arguments[0] == "-h") return FrontDoorOption::kHelp;
+  if (arguments[0] == "--version" || arguments[0] == "-V") return FrontDoorOption::kVersion;
   if (arguments[0] == "--check") return FrontDoorOption::kCheck;
   return FrontDoorOption::kNone;
 }

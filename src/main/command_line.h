@@ -18,9 +18,14 @@ bool CommandLineIsEmpty(const std::vector<std::string>& arguments);
 // whole and an empty argument is an empty token.
 std::vector<std::string> CommandLineTokens(const std::vector<std::string>& arguments);
 
+// True when the tokens hold a non-empty NAME and a non-empty DIRECTORY, the
+// first two: the command line a request needs.
+bool CommandLineNamesNameAndDirectory(const std::vector<std::string>& arguments);
+
 // The options that stand for the whole command line. Only an argument vector
-// of exactly one entry spelled this way selects one; anything else is a
-// request, whatever its names look like.
+// of exactly one entry spelled this way selects one ("-h" and "-V" as short
+// forms of "--help" and "--version"); anything else is a request, whatever
+// its names look like.
 enum class FrontDoorOption { kNone, kHelp, kVersion, kCheck };
 FrontDoorOption FrontDoorOptionOf(const std::vector<std::string>& arguments);
 

@@ -9,6 +9,10 @@ namespace kestrel {
 
 std::string VersionText() { return std::string("Kestrelbatch ") + kProjectVersion + "\n"; }
 
+std::string UsageHint() {
+  return "Usage: Kestrelbatch NAME DIRECTORY (Kestrelbatch --help tells more)\n";
+}
+
 namespace {
 
 // "  label  path\n                  (rule)\n", the Files part's entry for one file.
@@ -44,7 +48,7 @@ std::string InstalledFilesText(const ProgramIdentity& program, const std::string
 
 std::string UsageText(const ProgramIdentity& program, const std::string& settings_file) {
   return R"(Usage: Kestrelbatch NAME DIRECTORY
-       Kestrelbatch --check | --help | --version
+       Kestrelbatch --check | --help | --version | -h | -V
 
 Handles one request: reads DIRECTORY/NAME.in, does the service-desk work it
 asks for through the database, writes the answer to DIRECTORY/NAME.out and
@@ -55,7 +59,8 @@ Command line:
   spaces: a DIRECTORY whose name holds a space works when it is passed as one
   argument. A single argument is read as the whole command-line text and
   split at every space ("NAME DIRECTORY" in one string). Arguments after the
-  second are ignored. Without both NAME and DIRECTORY nothing is answered.
+  second are ignored. Without both NAME and DIRECTORY nothing is answered
+  (at a terminal, one usage line on standard error says so).
   An option is recognised only as the one and only argument.
 
 Files:
@@ -71,11 +76,12 @@ Exit status:
   --check exits 0 when a request could run, 1 when not.
 
 Options:
-  --check    test the login settings, the log, the text encoding, the driver
-             and the database log-in step by step and say what is wrong;
-             calls no service-desk procedure, writes no response and no log
-  --help     show this text
-  --version  show the version
+  --check        test the login settings, the log, the text encoding, the
+                 driver and the database log-in step by step and say what is
+                 wrong; calls no service-desk procedure, writes no response
+                 and no log
+  --help, -h     show this text
+  --version, -V  show the version
 
 The request kinds and their answers are described in requests.md of the
 documentation.

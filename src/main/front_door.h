@@ -15,4 +15,8 @@ std::string VersionText();
 // the rule that chose it, relative paths made absolute.
 std::string UsageText(const ProgramIdentity& program, const std::string& settings_file);
 
+// The one line a person at a terminal sees on standard error when the
+// command line names no request (no NAME or no DIRECTORY).
+std::string UsageHint();
+
 }  // namespace kestrel

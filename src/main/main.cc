@@ -16,6 +16,7 @@
 #include "main/front_door.h"
 #include "main/main_routine.h"
 #include "main/self_check.h"
+#include "platform/installed_paths.h"
 #include "platform/system_platform.h"
 #include "run/run_state.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
       });
 
   const kestrel::FrontDoorOption option = kestrel::FrontDoorOptionOf(platform.program.arguments);
+  // A person who typed an incomplete command line is told how to use it; a
+  // calling program (its standard error no terminal) sees nothing new.
+  const bool hint_usage = platform.standard_error_is_terminal &&
+                          !kestrel::CommandLineNamesNameAndDirectory(platform.program.arguments);
   kestrel::RunState state(kestrel::Services{*platform.clock, *platform.files, *platform.registry,
                                             std::move(platform.program), std::move(open_database)});
   switch (option) {
@@ -43,13 +48,14 @@ int main(int argc, char** argv) {
       kestrel::SelfCheckSetup setup{
           platform.settings_file, platform.text_encoding, kestrel::db::odbc::InspectOdbcDriver,
           [&state](const std::string& server) {
-            return kestrel::PathFromProgramDirectory(
-                state.services.program, kestrel::db::SandboxDeskOf(server).value_or(""));
+            return kestrel::PathFromStateDirectory(state.services.program,
+                                                   kestrel::db::SandboxDeskOf(server).value_or(""));
           }};
       setup.odbc_login_hint = kestrel::db::odbc::OdbcLoginHint;
       return kestrel::RunSelfCheck(state, setup, std::cout);
     }
     case kestrel::FrontDoorOption::kNone:
+      if (hint_usage) std::fputs(kestrel::UsageHint().c_str(), stderr);
       break;
   }
   kestrel::Main(state);

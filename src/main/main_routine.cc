@@ -9,7 +9,6 @@
 #include "main/command_line.h"
 #include "requests/application_server_session.h"
 #include "run/database_connection.h"
-#include "run/error_report.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
 #include "run/request_file.h"
@@ -37,7 +36,7 @@ void TakeRequestFromCommandLine(RunState& state) {
 
 void Main(RunState& state) {
   auto trapped_by_main = [&](const RunError& error) {
-    AppendErrorToOutputData(state, error.number(), error.description(), "Main");
+    AppendErrorToOutputData(state, error, "Main");
   };
 
   const bool reset = CatchRunError(
@@ -69,7 +68,7 @@ void Main(RunState& state) {
     WriteOutputFile(state);
   }
 
-  if (state.ApiHandle > 0) DisConnectFromZEMServer(state);
+  if (IsLiveSession(state.ApiHandle)) DisConnectFromZEMServer(state);
   state.DbConnection.reset();
 }
 

@@ -376,8 +376,13 @@ void CheckSandbox(RunState& state, const SelfCheckSetup& setup, const LoginSetti
   const std::string desk = setup.sandbox_desk_path(settings.server);
   report.Ok("the server setting names the sandbox desk " + desk);
   const FileAccess access = InspectFileAccess(desk);
+  if (!access.exists && !access.problem.empty()) {
+    // Its folder may not be searched: a desk may well be there.
+    report.Fail("desk " + desk + " cannot be reached" + Because(access));
+    return;
+  }
   if (!access.exists) {
-    report.Fail("desk " + desk + " does not exist" + Because(access));
+    report.Fail("desk " + desk + " does not exist");
     report.Hint("create it with: kestrel-sandbox create " + desk);
     return;
   }

@@ -17,13 +17,6 @@ constexpr uint32_t kKeyQueryValue = 0x0001;
 // View flags of 64-bit Windows; they select a registry view, not a right.
 constexpr uint32_t kKeyWow64Views = 0x0100 | 0x0200;
 
-constexpr RegistryKey kFirstPredefinedKey = 0x80000000;
-constexpr RegistryKey kLastPredefinedKey = 0x80000006;
-
-bool IsPredefinedKey(RegistryKey key) {
-  return key >= kFirstPredefinedKey && key <= kLastPredefinedKey;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadRegistryFile(const std::string& path) {
@@ -91,12 +84,11 @@ int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, ui
   RegistryKey top = root;
   std::string path = sub_key;
   if (!IsPredefinedKey(root)) {
-    const auto parent = open_keys_.find(root);
-    if (parent == open_keys_.end()) return kErrorInvalidHandle;
-    top = parent->second.root;
-    if (!parent->second.path.empty()) {
-      path = sub_key.empty() ? parent->second.path : parent->second.path + '\\' + sub_key;
-    }
+    const OpenKey* parent = open_keys_.Find(root);
+    if (parent == nullptr) return kErrorInvalidHandle;
+    top = parent->root;
+    if (!parent->path.empty())
+      path = sub_key.empty() ? parent->path : parent->path + '\\' + sub_key;
   }
   if ((access & ~(kKeyRead | kKeyWow64Views)) != 0) return kErrorAccessDenied;
   if (result == nullptr) return kErrorInvalidParameter;
@@ -109,19 +101,17 @@ int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, ui
   const RegistryExportKey* key = file->FindKey(top, path);
   if (key == nullptr) return kErrorFileNotFound;
 
-  const RegistryKey handle = NextHandle();
-  open_keys_.emplace(handle, OpenKey{top, std::move(path), access, *key});
-  *result = handle;
+  *result = open_keys_.Add(OpenKey{top, std::move(path), access, *key});
   return kErrorSuccess;
 }
 
 int32_t FileRegistry::QueryValueEx(RegistryKey key, const std::string& value_name, uint32_t* type,
                                    uint8_t* data, uint32_t* data_size) {
-  const auto open = open_keys_.find(key);
-  if (open == open_keys_.end()) return kErrorInvalidHandle;
-  if ((open->second.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
+  const OpenKey* open = open_keys_.Find(key);
+  if (open == nullptr) return kErrorInvalidHandle;
+  if ((open->access & kKeyQueryValue) == 0) return kErrorAccessDenied;
   if (data != nullptr && data_size == nullptr) return kErrorInvalidParameter;
-  const RegistryExportValue* value = open->second.values.FindValue(value_name);
+  const RegistryExportValue* value = open->values.FindValue(value_name);
   if (value == nullptr) return kErrorFileNotFound;
 
   if (type != nullptr) *type = value->type;
@@ -141,16 +131,7 @@ int32_t FileRegistry::QueryValueEx(RegistryKey key, const std::string& value_nam
 
 int32_t FileRegistry::CloseKey(RegistryKey key) {
   if (IsPredefinedKey(key)) return kErrorSuccess;  // as Windows: a no-op
-  return open_keys_.erase(key) == 1 ? kErrorSuccess : kErrorInvalidHandle;
-}
-
-RegistryKey FileRegistry::NextHandle() {
-  // Counts up from 1, stepping over 0, the predefined keys' range and keys
-  // still open, so no two open keys ever share a handle.
-  do {
-    last_handle_ = last_handle_ + 1 >= kFirstPredefinedKey ? 1 : last_handle_ + 1;
-  } while (open_keys_.count(last_handle_) != 0);
-  return last_handle_;
+  return open_keys_.Remove(key) ? kErrorSuccess : kErrorInvalidHandle;
 }
 
 }  // namespace kestrel

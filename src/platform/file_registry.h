@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -55,12 +54,9 @@ class FileRegistry : public Registry {
     RegistryExportKey values;
   };
 
-  RegistryKey NextHandle();
-
   RegistryFileReader reader_;
   RegistryFileGuard guard_;
-  std::map<RegistryKey, OpenKey> open_keys_;
-  RegistryKey last_handle_ = 0;
+  OpenRegistryKeys<OpenKey> open_keys_;
 };
 
 }  // namespace kestrel

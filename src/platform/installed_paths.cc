@@ -70,4 +70,10 @@ std::string StateDirectory(const ProgramIdentity& program) {
   return program.program_directory;
 }
 
+std::string PathFromStateDirectory(const ProgramIdentity& program, std::string_view path) {
+  ProgramIdentity state_folder = program;
+  state_folder.program_directory = StateDirectory(program);
+  return PathFromProgramDirectory(state_folder, path);
+}
+
 }  // namespace kestrel

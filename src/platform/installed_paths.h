@@ -52,4 +52,8 @@ std::string PathRuleText(const InstalledPath& path);
 // own folder.
 std::string StateDirectory(const ProgramIdentity& program);
 
+// `path` as the program opens it: an absolute path as it is, a relative one
+// taken from StateDirectory(program).
+std::string PathFromStateDirectory(const ProgramIdentity& program, std::string_view path);
+
 }  // namespace kestrel

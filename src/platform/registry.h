@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace kestrel {
 
@@ -11,7 +15,25 @@ namespace kestrel {
 // is advapi32; on POSIX a registry-export file (see FileRegistry).
 using RegistryKey = uint32_t;
 
+// The predefined keys, numbered as winreg.h numbers them. A predefined key is
+// always open; closing one does nothing.
+inline constexpr RegistryKey kHkeyClassesRoot = 0x80000000;
+inline constexpr RegistryKey kHkeyCurrentUser = 0x80000001;
 inline constexpr RegistryKey kHkeyLocalMachine = 0x80000002;
+inline constexpr RegistryKey kHkeyUsers = 0x80000003;
+inline constexpr RegistryKey kHkeyPerformanceData = 0x80000004;
+inline constexpr RegistryKey kHkeyCurrentConfig = 0x80000005;
+inline constexpr RegistryKey kHkeyDynData = 0x80000006;
+
+constexpr bool IsPredefinedKey(RegistryKey key) {
+  return key >= kHkeyClassesRoot && key <= kHkeyDynData;
+}
+
+// The predefined key named by a root name as a key line or `reg` writes it
+// ("HKEY_LOCAL_MACHINE" or "HKLM", any case); nullopt for an unknown name.
+std::optional<RegistryKey> PredefinedKeyByName(std::string_view name);
+// The long name of a predefined key ("HKEY_LOCAL_MACHINE"); empty for others.
+std::string_view PredefinedKeyName(RegistryKey key);
 
 // Status codes (Windows error codes).
 inline constexpr int32_t kErrorSuccess = 0;
@@ -30,6 +52,38 @@ inline constexpr uint32_t kRegMultiSz = 7;
 
 // Access rights.
 inline constexpr uint32_t kKeyRead = 0x20019;
+
+// The handles a registry layer hands out for the keys it opened, each mapped
+// to what the layer keeps for it. Handles count up from 1, stepping over 0,
+// the predefined keys' range and handles still in use, so no two open keys
+// ever share one and none is taken for a predefined key.
+template <typename Opened>
+class OpenRegistryKeys {
+ public:
+  RegistryKey Add(Opened opened) {
+    do {
+      last_ = last_ + 1 >= kHkeyClassesRoot ? 1 : last_ + 1;
+    } while (keys_.count(last_) != 0);
+    keys_.emplace(last_, std::move(opened));
+    return last_;
+  }
+  // Null for a handle not open (0 and the predefined keys included).
+  Opened* Find(RegistryKey key) {
+    const auto found = keys_.find(key);
+    return found == keys_.end() ? nullptr : &found->second;
+  }
+  const Opened* Find(RegistryKey key) const {
+    const auto found = keys_.find(key);
+    return found == keys_.end() ? nullptr : &found->second;
+  }
+  // False when `key` was not open.
+  bool Remove(RegistryKey key) { return keys_.erase(key) == 1; }
+  const std::map<RegistryKey, Opened>& all() const { return keys_; }
+
+ private:
+  std::map<RegistryKey, Opened> keys_;
+  RegistryKey last_ = 0;
+};
 
 class Registry {
  public:

@@ -27,9 +27,6 @@ std::optional<std::string> CanonicalKeyName(RegistryKey root, std::string_view p
   }
 }
 
-constexpr RegistryKey kFirstPredefinedKey = 0x80000000;  // HKEY_CLASSES_ROOT
-constexpr RegistryKey kLastPredefinedKey = 0x80000006;   // HKEY_DYN_DATA
-
 }  // namespace
 
 const RegistryExportValue* RegistryExportKey::FindValue(std::string_view name) const {
@@ -43,45 +40,8 @@ void RegistryExportKey::SetValue(std::string_view name, RegistryExportValue valu
 
 void RegistryExportKey::DeleteValue(std::string_view name) { values_.erase(AsciiLower(name)); }
 
-namespace {
-
-struct Root {
-  std::string_view long_name;
-  std::string_view short_name;
-  RegistryKey key;
-};
-constexpr std::array<Root, 7> kRoots{{
-    {"HKEY_CLASSES_ROOT", "HKCR", 0x80000000},
-    {"HKEY_CURRENT_USER", "HKCU", 0x80000001},
-    {"HKEY_LOCAL_MACHINE", "HKLM", kHkeyLocalMachine},
-    {"HKEY_USERS", "HKU", 0x80000003},
-    {"HKEY_PERFORMANCE_DATA", "", 0x80000004},
-    {"HKEY_CURRENT_CONFIG", "HKCC", 0x80000005},
-    {"HKEY_DYN_DATA", "", 0x80000006},
-}};
-
-}  // namespace
-
-std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
-  if (name.empty()) return std::nullopt;
-  for (const Root& root : kRoots) {
-    if (EqualsIgnoringAsciiCase(name, root.long_name) ||
-        EqualsIgnoringAsciiCase(name, root.short_name)) {
-      return root.key;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string_view PredefinedKeyName(RegistryKey key) {
-  for (const Root& root : kRoots) {
-    if (root.key == key) return root.long_name;
-  }
-  return {};
-}
-
 const RegistryExportKey* RegistryExport::FindKey(RegistryKey root, std::string_view path) const {
-  if (root < kFirstPredefinedKey || root > kLastPredefinedKey) return nullptr;
+  if (!IsPredefinedKey(root)) return nullptr;
   const std::optional<std::string> name = CanonicalKeyName(root, path);
   if (!name) return nullptr;
   const auto found = keys_.find(*name);

@@ -81,12 +81,6 @@ class RegistryExport {
   RegistryExportKey empty_key_;                    // what a root or a parent without a line holds
 };
 
-// The predefined key named by a root name of a key line ("HKEY_LOCAL_MACHINE"
-// or "HKLM", any case); nullopt for an unknown name.
-std::optional<RegistryKey> PredefinedKeyByName(std::string_view name);
-// The long name of a predefined key ("HKEY_LOCAL_MACHINE"); empty for others.
-std::string_view PredefinedKeyName(RegistryKey key);
-
 // Why an export file is unusable, and where.
 struct RegistryExportError {
   size_t line = 0;     // 1-based line where the file stops making sense; 0: the file as a whole

@@ -25,10 +25,14 @@ struct SystemPlatform {
   ProgramIdentity program;
   // The character type the start-up left in force.
   TextEncoding text_encoding;
+  // Whether standard error is a terminal (a person watching) rather than a
+  // file, a pipe or nothing (a calling program).
+  bool standard_error_is_terminal = false;
 };
 
-// Sets the process up for the run (UTF-8 text whatever the environment; on
-// POSIX a write past the file-size limit fails instead of killing the process)
+// Sets the process up for the run (hardened as HardenProcess says; UTF-8 text
+// whatever the environment; on POSIX a write past the file-size limit fails
+// instead of killing the process)
 // and builds the services for a program started with the C runtime's
 // `argc`/`argv`. Never fails: a service that cannot be reached answers with
 // its own errors when it is used.

@@ -3,11 +3,11 @@
 #include "db/stored_procedure_call.h"
 #include "db/value_conversion.h"
 #include "requests/request_handlers.h"
-#include "run/ado_error_report.h"
 #include "run/log_file.h"
 #include "run/request_file.h"
 #include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -5,10 +5,10 @@
 #include "requests/application_server_session.h"
 #include "requests/request_handlers.h"
 #include "requests/ticket_fields.h"
-#include "run/ado_error_report.h"
 #include "run/log_file.h"
 #include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 
@@ -16,7 +16,7 @@ void RequestProblemAdd(RunState& state) {
   RunTrappedWithAdoReport(state, "RequestProblemAdd", [&] {
     WriteToLogFile(state, "RequestProblemAdd() called.");
     const int32_t handle = ConnectToZEMServer(state);
-    if (handle < 0) {
+    if (StopsTicketCreate(handle)) {
       AppendToOutputData(state, "REQUEST_RETURN_CODE", "-30000");
       AppendToOutputData(state, "REQUEST_ERROR_MSG",
                          "RequestProblemAdd could not get ZEM API handle.");

@@ -2,10 +2,10 @@
 #include "db/value_conversion.h"
 #include "requests/lookup_answer.h"
 #include "requests/request_handlers.h"
-#include "run/ado_error_report.h"
 #include "run/log_file.h"
 #include "run/request_file.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -57,7 +57,7 @@ void RequestProblemQuery(RunState& state) {
     connect.Execute();
     state.ApiHandle = db::OutputToInteger32(connect.Output("out1"));
     const int32_t connect_error = db::OutputToInteger32(connect.Output("out2"));
-    if (state.ApiHandle == -1) {
+    if (StopsTicketQuery(state.ApiHandle)) {
       AnswerRefusedSession(state, connect_error);
       return;
     }

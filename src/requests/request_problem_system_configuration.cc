@@ -4,11 +4,11 @@
 #include "db/value_conversion.h"
 #include "platform/ascii_text.h"
 #include "requests/request_handlers.h"
-#include "run/ado_error_report.h"
 #include "run/log_file.h"
 #include "run/request_file.h"
 #include "run/response_data.h"
 #include "run/run_state.h"
+#include "run/trap.h"
 
 namespace kestrel {
 

@@ -33,8 +33,7 @@ struct TicketChange {
 void RunTicketChange(RunState& state, const TicketChange& change) {
   RunTrapped(state, change.routine, [&] {
     state.ApiHandle = ConnectToZEMServer(state);
-    // Any handle above 0 is a live session (the run releases it at its end).
-    if (state.ApiHandle < 1) return;
+    if (!AllowsTicketChange(state.ApiHandle)) return;
 
     const std::string problem_id = GetValueFromPair(state, "REQUEST_PROBLEM_ID");
     const TicketFields fields = ReadTicketFields(state);

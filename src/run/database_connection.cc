@@ -1,5 +1,7 @@
 #include "run/database_connection.h"
 
+#include "platform/memory.h"
+
 #include "run/log_file.h"
 #include "run/login_settings.h"
 #include "run/response_data.h"
@@ -32,11 +34,20 @@ int ConnectToDatabase(RunState& state) {
       result = 0;
       return;
     }
-    const db::ConnectionString cs = ConnectionStringFor(state);
+    db::ConnectionString cs = ConnectionStringFor(state);
     WriteToLogFile(state, "ADO Connection String.|UserId := " + state.UserId +
                               "|Server Name := " + state.ServerName);
-    state.DbConnection->Open(cs);
+    try {
+      state.DbConnection->Open(cs);
+    } catch (...) {
+      WipeText(cs.password);
+      throw;
+    }
+    WipeText(cs.password);
   });
+  // Nothing after the log-in needs the password: it does not stay in memory
+  // (where a dump or a stray read could find it).
+  WipeText(state.Password);
   return opened ? result : 0;
 }
 

@@ -87,8 +87,7 @@ void GetFromRegistry(RunState& state) {
       },
       [&](const RunError& error) {
         WriteToLogFile(state, "GetFromRegistry() caused an error.");
-        AppendErrorToOutputData(state, error.number(), error.description(),
-                                "frmLogin.GetFromRegistry");
+        AppendErrorToOutputData(state, error, "frmLogin.GetFromRegistry");
       });
 }
 

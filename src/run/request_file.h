@@ -19,7 +19,10 @@ inline constexpr uint64_t kRequestFileMaxBytes = 64 * 1024 * 1024;
 // anything there but a regular file, is logged as not found and leaves
 // InputLines empty. A file larger than kRequestFileMaxBytes fails with 7 (out
 // of memory) without being read. Failures are reported under "ReadInputFile",
-// keeping the lines read so far.
+// keeping the lines read so far. A read that stops short, failing part-way or
+// meeting the end before the size the file had when opened, is logged as a
+// cut request (bytes read, of how many, and the lines kept); a complete read
+// logs nothing more.
 void ReadInputFile(RunState& state);
 
 // The value of request NAME `name`: field 4 of every line whose trimmed field 1

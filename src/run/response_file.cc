@@ -1,10 +1,67 @@
 #include "run/response_file.h"
 
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
 #include "run/log_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
 
 namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kRoutine = "WriteOutputFile";
+
+// The line as standard error gets it: a CR or LF in a path would start a
+// line of its own there, so each is written as the log writes it.
+std::string OnOneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') {
+      line += "<CR>";
+    } else if (c == '\n') {
+      line += "<LF>";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+// Tells the operator of a failure that no response can carry, in one log line
+// and one line on standard error: "WriteOutputFile() <what>: <number>
+// <description>: <where>" (see response_file.h), and notes it in `noted`.
+// Never fails towards its caller.
+void TellOperator(RunState& state, std::string_view what, const RunError& error,
+                  std::optional<RecordedError>& noted) {
+  CatchRunError(
+      [&] {
+        noted = RecordedError{std::string(kRoutine), error.number(), error.description(),
+                              error.context()};
+        std::string line = std::string(kRoutine) + "() " + std::string(what) + ": " +
+                           std::to_string(error.number()) + " " + error.description() + ": ";
+        line += error.context().empty() ? ResponseFilePath(state) : error.context();
+        WriteToLogFile(state, line);
+        state.services.standard_error << state.ProgramName() << ": " << OnOneLine(line) << '\n'
+                                      << std::flush;
+      },
+      [](const RunError&) {});
+}
+
+// Streams OutputLines into a staged file beside the response path; a failure
+// is kept for WriteOutputFile.
+void StageResponseFile(RunState& state) {
+  CatchRunError(
+      [&] {
+        state.OutputLines.StreamTo(state.services.files.CreateStaged(ResponseFilePath(state)));
+      },
+      [&](const RunError& failure) { state.OutputLines.FailStream(failure); });
+}
+
+}  // namespace
 
 std::string ResponseFilePath(const RunState& state) {
   return state.WorkDirectory + state.RequestName + ".out";
@@ -13,22 +70,34 @@ std::string ResponseFilePath(const RunState& state) {
 void StartResponseFile(RunState& state) {
   CatchRunError(
       [&] {
-        state.OutputLines.StreamTo(state.services.files.CreateStaged(ResponseFilePath(state)));
+        const std::string path = ResponseFilePath(state);
+        FileSystem& files = state.services.files;
+        if (files.Exists(path)) files.Delete(path);
       },
-      [&](const RunError& failure) { state.OutputLines.FailStream(failure); });
+      [&](const RunError& error) {
+        TellOperator(state, "failed to remove the earlier response", error,
+                     state.record.earlier_response_kept);
+      });
+  StageResponseFile(state);
 }
 
 void WriteOutputFile(RunState& state) {
   WriteToLogFile(state, "WriteOutputFile() called.");
-  RunTrapped(state, "WriteOutputFile", [&] {
-    if (!state.OutputLines.streaming()) StartResponseFile(state);
-    ResponseLines::StreamEnd stream = state.OutputLines.EndStream();
-    const std::string path = ResponseFilePath(state);
-    FileSystem& files = state.services.files;
-    if (files.Exists(path)) files.Delete(path);
-    if (stream.failure) throw *stream.failure;
-    stream.file->Commit();
-  });
+  CatchRunError(
+      [&] {
+        if (!state.OutputLines.streaming()) StageResponseFile(state);
+        ResponseLines::StreamEnd stream = state.OutputLines.EndStream();
+        const std::string path = ResponseFilePath(state);
+        FileSystem& files = state.services.files;
+        if (files.Exists(path)) files.Delete(path);
+        if (stream.failure) throw *stream.failure;
+        stream.file->Commit();
+        state.record.response_written = true;
+      },
+      [&](const RunError& error) {
+        AppendErrorToOutputData(state, error, kRoutine);
+        TellOperator(state, "failed", error, state.record.response_failure);
+      });
 }
 
 }  // namespace kestrel

@@ -9,9 +9,12 @@ struct RunState;
 // <WorkDirectory><RequestName>.out
 std::string ResponseFilePath(const RunState& state);
 
-// Starts the response file as soon as its path is known: from now on
-// OutputLines streams into a staged file beside it, the lines appended so far
-// first. A failure is kept and reported by WriteOutputFile.
+// Starts the response file as soon as its path is known. First an earlier
+// file at the path is removed, so that while this run works no caller takes
+// an earlier run's answer for this one's. When it cannot be removed, the
+// operator is told at once (see below) and the run goes on. Then OutputLines
+// streams into a staged file beside the path, the lines appended so far
+// first. A failure to stage is kept and reported by WriteOutputFile.
 void StartResponseFile(RunState& state);
 
 // Replaces the response file with the lines of OutputLines, each ended by
@@ -20,6 +23,17 @@ void StartResponseFile(RunState& state);
 // while the lines streamed, is reported under "WriteOutputFile" into
 // OutputLines only, and leaves no partial file. Lines appended afterwards
 // stay in memory.
+//
+// A failure reaches no response, so the operator is told where he looks: one
+// log line and the same words on standard error, after the program's name:
+//   WriteOutputFile() failed: <number> <description>: <where>
+// and, from StartResponseFile, for an earlier file that stays:
+//   WriteOutputFile() failed to remove the earlier response: <number>
+//   <description>: <where>
+// <where> is the error's context, the path and the system's words
+// ("/srv/in/a.out: Permission denied"), or the response path alone when the
+// error has none. The facts also go to state.record (response_written,
+// response_failure, earlier_response_kept).
 void WriteOutputFile(RunState& state);
 
 }  // namespace kestrel

@@ -25,6 +25,9 @@ struct RunRecord {
   bool response_written = false;
   // Why the response file did not take its place, when it did not.
   std::optional<RecordedError> response_failure;
+  // Why an earlier response file could not be removed when the run began,
+  // so that it may still lie at the response path.
+  std::optional<RecordedError> earlier_response_kept;
   // Errors trapped and answered in the response, with their context.
   std::vector<RecordedError> trapped;
 };

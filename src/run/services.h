@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iostream>
+
 #include "db/backend.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -16,6 +18,9 @@ struct Services {
   Registry& registry;
   ProgramIdentity program;
   db::BackendOpener open_database;
+  // Where the run tells the operator what reaches no durable place (the
+  // response file could not be written): the process's standard error.
+  std::ostream& standard_error = std::cerr;
 };
 
 }  // namespace kestrel

@@ -158,7 +158,14 @@ TEST_F(BatchOnSandboxTest, UnwritableRequestDirectoryLeavesNoPartialResponse) {
   for (const auto& entry : fs::directory_iterator(install.requests())) {
     EXPECT_EQ(entry.path().filename(), "req42.in");  // no temporary file left behind
   }
-  EXPECT_EQ(install.LogMessages().back(), "WriteOutputFile() called.");
+  // The failure reached no response: the log and standard error tell it.
+  const std::string told = "WriteOutputFile() failed: 70 Permission denied: " + install.requests() +
+                           "/req42.out: Permission denied";
+  const std::vector<std::string> log = install.LogMessages();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "WriteOutputFile() called.");
+  EXPECT_EQ(log.back(), told);
+  EXPECT_EQ(result.output, "Kestrelbatch: " + told + "\n");
 }
 
 }  // namespace

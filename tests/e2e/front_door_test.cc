@@ -133,10 +133,13 @@ TEST(FrontDoorOptionTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
           ? R"(HKEY_LOCAL_MACHINE\Software\Larkmoor Software, Inc.\Pellanor\1.0\Settings\DB)"
           : install.bin() + "/Kestrelbatch.reg";
   const std::string log = NativePath(install.bin() + "/Kestrelbatch.log");
+  const std::string help = R"(Usage: Kestrelbatch NAME DIRECTORY\n[\s\S]*)" + RegexText(settings) +
+                           R"(\n[\s\S]*)" + RegexText(log) + R"(\n[\s\S]*)";
   const Case cases[] = {
       {"--version", R"(Kestrelbatch \d+\.\d+\.\d+\n)"},
-      {"--help", R"(Usage: Kestrelbatch NAME DIRECTORY\n[\s\S]*)" + RegexText(settings) +
-                     R"(\n[\s\S]*)" + RegexText(log) + R"(\n[\s\S]*)"},
+      {"-V", R"(Kestrelbatch \d+\.\d+\.\d+\n)"},
+      {"--help", help},
+      {"-h", help},
   };
   for (const Case& c : cases) {
     for (const auto& run : {install.Run({c.option}), install.RunWithOnly({c.option})}) {
@@ -152,6 +155,44 @@ TEST(FrontDoorOptionTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   EXPECT_EQ(install.Run({"--help", install.requests()}).exit_code, 0);
   EXPECT_TRUE(install.ResponseExists("--help"));
   EXPECT_THAT(install.LogMessages(), Contains("Kestrelbatch.exe started."));
+}
+
+// A person at a terminal who leaves out the name or the directory is shown
+// one usage line on standard error; a calling program (standard error not a
+// terminal) sees nothing, and the run itself is the same.
+TEST(FrontDoorHintTest, AnIncompleteCommandLineAtATerminalShowsOneUsageLine) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a POSIX terminal";
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  BatchInstall install;
+  const std::string program = install.bin() + "/" + BatchProgramFileName();
+  const std::string hint = "Usage: Kestrelbatch NAME DIRECTORY (Kestrelbatch --help tells more)";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool hinted;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"req42"}, true},
+      {{"req42", ""}, true},
+      {{"req42", install.requests()}, false},
+  };
+  for (const Case& c : cases) {
+    std::string command = program;
+    for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+    // script(1) runs the command with a terminal as its standard streams.
+    const ProcessResult at_terminal =
+        RunProcess({"/usr/bin/script", "-qec", command, "/dev/null"}, install.environment);
+    EXPECT_EQ(at_terminal.exit_code, 0) << command;
+    EXPECT_EQ(at_terminal.output.find(hint) != std::string::npos, c.hinted)
+        << command << ": " << at_terminal.output;
+    if (c.hinted) {
+      EXPECT_EQ(at_terminal.output.find(hint), at_terminal.output.rfind(hint));
+    }
+
+    const ProcessResult called = install.Run(c.arguments);
+    EXPECT_EQ(called.exit_code, 0);
+    EXPECT_EQ(called.output, "") << command;
+  }
 }
 
 }  // namespace

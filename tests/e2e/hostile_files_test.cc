@@ -219,8 +219,14 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
                  install.environment);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(NamesIn(install.requests()), (std::set<std::string>{"req42.in", "old.in"}));
-  EXPECT_THAT(install.LogMessages(), Contains("Unsupported method.|Method Value := " + method));
-  EXPECT_EQ(install.LogMessages().back(), "WriteOutputFile() called.");
+  const std::vector<std::string> log = install.LogMessages();
+  EXPECT_THAT(log, Contains("Unsupported method.|Method Value := " + method));
+  const std::string told = "WriteOutputFile() failed: 61 Disk full: " + install.requests() +
+                           "/req42.out: File too large";
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "WriteOutputFile() called.");
+  EXPECT_EQ(log.back(), told);
+  EXPECT_EQ(result.output, "Kestrelbatch: " + told + "\n");
 }
 
 // A line break in a value that reaches the log cannot start a line of its

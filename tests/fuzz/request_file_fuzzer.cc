@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "files/request_lines.h"
 #include "platform/ascii_text.h"
@@ -44,14 +47,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const kestrel::RunError& error) {
     if (size % 2 == 0 || error.number() != kestrel::kOutOfMemory) std::abort();
   }
-  for (const std::string& line : lines.lines()) {
+  const std::vector<std::string> kept = lines.lines();
+  if (kept.size() != lines.size()) std::abort();
+  for (const std::string& line : kept) {
     if (kestrel::Trim(line).empty()) std::abort();
     if (line.find('\r') != std::string::npos) std::abort();
   }
-  for (const char* name : {"REQUEST_TYPE", "REQUEST_METHOD", "REQUEST_DESCRIPTION", "", "|"}) {
-    for (const auto& match : lines.MatchesFor(name)) {
-      if (match.value.find('|') != std::string::npos) std::abort();
+  // The lookup must find what splitting every line anew finds, also for the
+  // NAMEs the input itself carries.
+  std::vector<std::string> names = {"REQUEST_TYPE", "REQUEST_METHOD", "REQUEST_DESCRIPTION", "",
+                                    "|"};
+  for (size_t i = 0; i < kept.size() && i < 4; ++i) {
+    names.emplace_back(kestrel::Trim(std::string_view(kept[i]).substr(0, kept[i].find('|'))));
+  }
+  for (const std::string& name : names) {
+    std::vector<std::pair<std::string, bool>> expected;
+    for (const std::string& line : kept) {
+      std::vector<std::string_view> fields;
+      for (size_t begin = 0;;) {
+        const size_t end = line.find('|', begin);
+        fields.push_back(std::string_view(line).substr(begin, end - begin));
+        if (end == std::string::npos) break;
+        begin = end + 1;
+      }
+      if (kestrel::Trim(fields[0]) != name) continue;
+      expected.emplace_back(fields.size() >= 4 ? std::string(fields[3]) : "", fields.size() >= 4);
     }
+    std::vector<std::pair<std::string, bool>> found;
+    for (const auto& match : lines.MatchesFor(name)) {
+      found.emplace_back(std::string(match.value), match.has_value_field);
+    }
+    if (found != expected) std::abort();
   }
   return 0;
 }

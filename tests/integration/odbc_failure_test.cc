@@ -176,8 +176,8 @@ TEST_F(OdbcFailureTest, NarrowTextTheServerCodePageCannotHoldFailsInTheDriver) {
 }
 
 // The one slow test: it waits for the 30 s query timeout, after which FreeTDS
-// cancels the call and waits as long again for the server to acknowledge the
-// cancel before it gives up: about a minute in all, never longer.
+// cancels the call and would wait as long again for the server to acknowledge
+// the cancel; the back end cuts the link at the margin past the timeout.
 TEST_F(OdbcFailureTest, ServerThatNeverAnswersEndsWithATimeout) {
   const RunError error = CallExpectingFailure("_GetSystemConfiguration");
   EXPECT_EQ(error.number(), db::kHresultTimeout);

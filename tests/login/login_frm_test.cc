@@ -664,6 +664,8 @@ class FrmLoginTest : public QObject {
     QTest::newRow("7 characters") << QByteArray("Kx7#pQ2\n") << "Malformed scramble key";
     QTest::newRow("two lines") << QByteArray("Kx7#pQ2z\nmore\n") << "Malformed scramble key";
     QTest::newRow("valid") << QByteArray(kTestKey) << "";
+    // Reading a FIFO would freeze the dialog: it is told like a bad key file.
+    QTest::newRow("FIFO") << QByteArray("<fifo>") << "Not a regular file: scramble key file";
   }
   void keyIsCheckedWhenTheDialogOpens() {
     QFETCH(QByteArray, key_file);
@@ -671,6 +673,13 @@ class FrmLoginTest : public QObject {
     Harness h;
     if (key_file.isEmpty()) {
       QVERIFY(QFile::remove(h.key_path));
+    } else if (key_file == "<fifo>") {
+#ifdef Q_OS_UNIX
+      QVERIFY(QFile::remove(h.key_path));
+      QVERIFY(support::MakeFifo(h.key_path));
+#else
+      QSKIP("FIFOs are POSIX");
+#endif
     } else {
       QVERIFY(support::WriteFile(h.key_path, key_file));
     }

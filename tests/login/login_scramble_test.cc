@@ -194,6 +194,25 @@ class ScrambleTest : public QObject {
     }
   }
 
+  // A FIFO at the key path would block an open for reading until a writer
+  // came: it is refused at once as no regular file, like a folder.
+  void fifoAsKeyFileIsRefusedWithoutWaiting() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KestrelLogin.key"));
+    QVERIFY(kestrel::login::testing::MakeFifo(path));
+    try {
+      LoadScrambleKey(path);
+      QFAIL("no error");
+    } catch (const RunError& error) {
+      QCOMPARE(error.number(), int{kestrel::kPathFileAccessError});
+      QVERIFY(QString::fromStdString(error.description()).contains(path));
+    }
+#else
+    QSKIP("FIFOs are POSIX");
+#endif
+  }
+
   void keyFilePath() {
     qunsetenv("KESTREL_LOGIN_KEY_FILE");
     QCOMPARE(ScrambleKeyFilePath(QStringLiteral("/opt/kestrel/bin")),

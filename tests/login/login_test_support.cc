@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace kestrel::login::testing {
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -20,6 +24,15 @@ QByteArray ReadFile(const QString& path) {
 bool PermissionBitsIgnored(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::Append);  // opens without writing anything
+}
+
+bool MakeFifo(const QString& path) {
+#ifdef Q_OS_UNIX
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 }  // namespace kestrel::login::testing

@@ -15,4 +15,7 @@ QByteArray ReadFile(const QString& path);
 // read-only (root ignores permission bits).
 bool PermissionBitsIgnored(const QString& path);
 
+// Makes a FIFO at `path` (POSIX only). Returns false on failure.
+bool MakeFifo(const QString& path);
+
 }  // namespace kestrel::login::testing

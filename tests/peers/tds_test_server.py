@@ -8,7 +8,11 @@ requests, which it answers from a JSON scenario file:
 {
   "users": {"kestrel": "secret"},          # accepted logins; absent: any login
   "databases": ["Object"],                 # databases a login may open; absent: any
-  "login": "silent",                       # optional: never answer PRELOGIN
+  "login": "silent",                       # optional: never answer PRELOGIN;
+                                           # "silent_after_prelogin": answer it, then
+                                           # never answer LOGIN7; "trickle": send the
+                                           # PRELOGIN and LOGIN7 replies one byte at a time
+  "trickle_seconds": 2,                    # the pause between trickled bytes
   "procedures": {
     "_Name": {
       "result_sets": [{"columns": [{"name": "id", "type": "int"},
@@ -19,6 +23,10 @@ requests, which it answers from a JSON scenario file:
       "errors": [{"number": 50000, "state": 1, "class": 16, "message": "...",
                   "server": "KESTREL", "procedure": "_Name", "line": 1}],
       "behaviour": "drop" | "silent"       # close the socket / never answer
+                 | "trickle"               # send the whole reply one byte at a time
+                 | "flood_info",           # send informational messages for ever
+      "error_count": 100000                # beside "errors": this many more error
+                                           # tokens (number 50000, "Flood N.")
     }
   }
 }
@@ -34,7 +42,14 @@ A result set may also hold, beside or instead of "rows":
   DONE marked as failed, as a statement that fails after some rows does;
       "drop_after_rows": 3
   the server sends the set's columns and its first 3 rows, then closes the
-  connection in the middle of the set.
+  connection in the middle of the set;
+      "stall_after_rows": 3
+  as drop_after_rows, but the server then keeps the connection open and says
+  nothing more;
+      "trickle_after_rows": 3
+  the set's columns and first 3 rows go out at once, everything after them
+  one byte at a time.
+A "generate" count of null makes rows that never end.
 
 Column types: int, bigint, varchar, nvarchar, datetime ("YYYY-MM-DDTHH:MM:SS"),
 float. Output values take the type the client declared for the parameter.
@@ -53,6 +68,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 # Packet types.
 PKT_SQL_BATCH = 0x01
@@ -99,6 +115,7 @@ NARROW_CODEC = "cp1252"
 # Tokens.
 TOK_COLMETADATA = 0x81
 TOK_ERROR = 0xAA
+TOK_INFO = 0xAB
 TOK_LOGINACK = 0xAD
 TOK_RETURNVALUE = 0xAC
 TOK_RETURNSTATUS = 0x79
@@ -190,14 +207,14 @@ class PacketWriter:
             self.number += 1
             out += struct.pack(">BBHHBB", self.ptype, 0, len(piece) + 8, 0, self.number % 256, 0)
             out += piece
-        self.session.sock.sendall(out)
+        self.session.send(out)
         del self.pending[:size]
 
     def finish(self):
         self.number += 1
         piece = bytes(self.pending)
         header = struct.pack(">BBHHBB", self.ptype, 0x01, len(piece) + 8, 0, self.number % 256, 0)
-        self.session.sock.sendall(header + piece)
+        self.session.send(header + piece)
         self.pending = bytearray()
 
 
@@ -210,8 +227,18 @@ class Session:
         self.log = log
         self.tds_version = 0x74000004
         self.user = None
+        self.trickle = False  # send one byte at a time
+        self.trickle_seconds = float(scenario.get("trickle_seconds", 2))
 
     # ------------------------------------------------------------ transport --
+
+    def send(self, data):
+        if not self.trickle:
+            self.sock.sendall(data)
+            return
+        for i in range(len(data)):
+            self.sock.sendall(data[i:i + 1])
+            time.sleep(self.trickle_seconds)
 
     def read_exact(self, count):
         data = b""
@@ -238,7 +265,7 @@ class Session:
         for number, piece in enumerate(pieces, start=1):
             status = 0x01 if number == len(pieces) else 0x00
             header = struct.pack(">BBHHBB", ptype, status, len(piece) + 8, 0, number % 256, 0)
-            self.sock.sendall(header + piece)
+            self.send(header + piece)
 
     @property
     def v72(self):
@@ -255,6 +282,12 @@ class Session:
         body += b_varchar(server) + b_varchar(proc)
         body += struct.pack("<i", line) if self.v72 else struct.pack("<h", line)
         return token_with_length(TOK_ERROR, body)
+
+    def info(self, number, message, proc=""):
+        body = struct.pack("<iBB", number, 1, 0) + us_varchar(message)
+        body += b_varchar(SERVER_NAME) + b_varchar(proc)
+        body += struct.pack("<i", 1) if self.v72 else struct.pack("<h", 1)
+        return token_with_length(TOK_INFO, body)
 
     def env_change(self, kind, new, old):
         if kind == 7:  # collation: B_VARBYTE values
@@ -510,7 +543,8 @@ class Session:
                 parts.append((column["type"], value))
             else:
                 parts.append(self.encode_value(column["type"], value))
-        for n in range(1, generate["count"] + 1):
+        count = generate["count"]
+        for n in itertools.count(1) if count is None else range(1, count + 1):
             out = bytearray([TOK_ROW])
             for part in parts:
                 if isinstance(part, tuple):
@@ -532,14 +566,23 @@ class Session:
         if "generate" in result:
             rows = itertools.chain(rows, self.generated_rows(columns, result["generate"]))
         drop_after = result.get("drop_after_rows")
+        stall_after = result.get("stall_after_rows")
+        trickle_after = result.get("trickle_after_rows")
         count = 0
         for row in rows:
-            if count == drop_after:
+            if count == drop_after or count == stall_after:
                 break
+            if count == trickle_after:
+                writer.flush()
+                self.trickle = True
             writer.write(row)
             count += 1
         if drop_after is not None:
             writer.flush()  # what was made so far reaches the client, then the line goes dead
+            raise Dropped()
+        if stall_after is not None:
+            writer.flush()
+            self.wait_silently()
             raise Dropped()
         status = DONE_MORE | DONE_COUNT
         if "error" in result:
@@ -588,6 +631,11 @@ class Session:
             self.wait_silently()
             return False
         writer = PacketWriter(self, PKT_REPLY)
+        if behaviour == "trickle":
+            self.trickle = True
+        if behaviour == "flood_info":
+            for n in itertools.count(1):
+                writer.write(self.info(50000 + n % 1000, "Flood %d." % n, name))
         try:
             for result in proc.get("result_sets", []):
                 self.write_result_set(writer, result)
@@ -597,6 +645,12 @@ class Session:
         errors = proc.get("errors", [])
         for err in errors:
             reply += self.error_token(err, name)
+        flood = proc.get("error_count", 0)
+        if flood:
+            writer.write(reply)
+            reply = b""
+        for n in range(1, flood + 1):
+            writer.write(self.error(50000, 1, 16, "Flood %d." % n, SERVER_NAME, name, 1))
         reply += bytes([TOK_RETURNSTATUS]) + struct.pack("<i", proc.get("return_status", 0))
         outputs = list(proc.get("outputs", []))
         ordinal = 0
@@ -605,7 +659,7 @@ class Session:
                 value = outputs[ordinal] if ordinal < len(outputs) else None
                 ordinal += 1
                 reply += self.return_value(index, param, value)
-        status = DONE_ERROR if errors else DONE_FINAL
+        status = DONE_ERROR if errors or flood else DONE_FINAL
         writer.write(reply + self.done(TOK_DONEPROC, status))
         writer.finish()
         return True
@@ -623,14 +677,21 @@ class Session:
     def run(self):
         try:
             ptype, payload = self.read_message()
+            login_mode = self.scenario.get("login")
+            self.trickle = login_mode == "trickle"
             if ptype == PKT_PRELOGIN:
-                if self.scenario.get("login") == "silent":
+                if login_mode == "silent":
                     self.wait_silently()
                     return
                 self.handle_prelogin(payload)
                 ptype, payload = self.read_message()
+            if login_mode == "silent_after_prelogin":
+                self.log.write({"event": "login_ignored"})
+                self.wait_silently()
+                return
             if ptype != PKT_LOGIN7 or not self.handle_login(payload):
                 return
+            self.trickle = False
             while True:
                 ptype, payload = self.read_message()
                 if ptype == PKT_SQL_BATCH:
@@ -644,7 +705,7 @@ class Session:
                 else:
                     self.log.write({"event": "unexpected_packet", "type": ptype})
                     return
-        except ConnectionClosed:
+        except (ConnectionClosed, ConnectionError):
             pass
         except Exception as exc:  # a test server reports, it does not crash
             self.log.write({"event": "server_error", "error": repr(exc)})

@@ -32,6 +32,13 @@ expect 0 'usage: kestrel-sandbox create PATH' "$tool" create --help
 expect 2 'no command given' "$tool"
 expect 2 "unknown command 'frobnicate'" "$tool" frobnicate "$desk"
 expect 2 'usage: kestrel-sandbox create PATH' "$tool" create
+expect 0 '(live, ended or expired)' "$tool" --help
+# A word that starts with - is an option or a wrong command line, never a
+# desk file's name; after -- it is a name.
+(cd "$dir" && expect 0 'usage: kestrel-sandbox create PATH' "$tool" create -h)
+(cd "$dir" && expect 2 'unknown option -x' "$tool" create -x)
+(cd "$dir" && expect 2 'unknown option -h' "$tool" tickets desk.sqlite -h)
+[ -e "$dir/-h" ] || [ -e "$dir/-x" ] && { echo "FAIL: an option made a file"; failures=$((failures + 1)); }
 expect 2 'unknown option --force' "$tool" create "$desk" --force yes
 expect 2 'no password given: set KESTREL_SANDBOX_LOGIN_PASSWORD' "$tool" create "$desk"
 [ -e "$desk" ] && { echo "FAIL: create without passwords left a file"; failures=$((failures + 1)); }
@@ -69,6 +76,45 @@ expect 1 'SCIM item SYSTEM of object 0005 12 already exists$' "$tool" add-scim "
 expect 1 'no object 0008 77 on the desk' "$tool" add-scim "$desk" 0008 77 SYSTEM MAIL
 expect 0 'added configuration entry RETRIES' "$tool" add-config "$desk" ZEM RETRIES 3
 expect 2 'usage: kestrel-sandbox add-config' "$tool" add-config "$desk" ZEM RETRIES
+
+(cd "$dir" && expect 0 'created desk -h' "$tool" create -- -h)
+[ -f "$dir/-h" ] || { echo "FAIL: create -- -h made no desk named -h"; failures=$((failures + 1)); }
+expect 2 'object id must be a whole number: -x' "$tool" add-object "$desk" 0005 -- -x "Negative"
+expect 0 'added object 0005 -12' "$tool" add-object "$desk" 0005 -12 "Negative id"
+
+# A failed create leaves nothing behind, says why, and a retry succeeds.
+# left_over FOLDER: fails when FOLDER holds anything but what `keep` names.
+left_over() {
+  extra=$(ls -A "$1" | grep -v -x -e "${keep:-}" || true)
+  [ -z "$extra" ] || { echo "FAIL: left behind in $1: $extra"; failures=$((failures + 1)); }
+}
+mkdir "$dir/long"
+long=$(printf 'n%.0s' $(seq 300))
+expect 1 "cannot create the desk $dir/long/$long: File name too long" "$tool" create "$dir/long/$long"
+expect 1 'the path is too long' "$tool" create "$dir/long/$(printf 'c%.0s' $(seq 254))"
+keep='' left_over "$dir/long"
+if [ "$(id -u)" -eq 0 ]; then
+  # A disk that fills half-way through the desk.
+  full=$dir/full
+  mkdir "$full"
+  if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    expect 1 "the disk holding the desk $full/desk.sqlite is full" "$tool" create "$full/desk.sqlite"
+    keep='' left_over "$full"
+    mount -o remount,size=1m "$full"
+    expect 0 "created desk $full/desk.sqlite" "$tool" create "$full/desk.sqlite"
+    umount "$full"
+  else
+    echo "skipped: no tmpfs mount here"
+  fi
+  # A folder another account may not write (the tool copied where it may run).
+  chmod 755 "$dir" "$dir/long"
+  cp "$tool" "$dir/tool-copy"
+  expect 1 "cannot create the desk $dir/long/desk.sqlite: Permission denied" \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$dir/tool-copy" create "$dir/long/desk.sqlite"
+  keep='' left_over "$dir/long"
+else
+  echo "skipped: a full disk and another account need root"
+fi
 
 # The desk holds password hashes: its owner's alone, whatever the umask.
 for mask in 000 022 277; do

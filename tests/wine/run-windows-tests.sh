@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine:
 #   tests/wine/run-windows-tests.sh WINDOWS_BUILD HOST_BUILD
-# runs the unit tests (one Wine process for the whole binary) and the
-# end-to-end tests of the host build against the Windows programs. The Wine
-# prefix lives in WINDOWS_BUILD/wine-prefix; one persistent wineserver serves
-# every run (a cold start costs more than a run) and is stopped at the end,
-# with the service processes of the prefix.
+# runs the unit tests (one Wine process for the whole binary), the
+# end-to-end tests of the host build against the Windows programs, the
+# installer (windows-package-test.sh) and the login dialog in a window
+# (login-dialog-test.sh). The Wine prefix lives in WINDOWS_BUILD/wine-prefix;
+# one persistent wineserver serves every run (a cold start costs more than a
+# run) and is stopped at the end, with the service processes of the prefix.
 set -euo pipefail
 
 windows_build=$(realpath "$1")
@@ -60,3 +61,11 @@ echo "== end-to-end tests against the Windows programs under Wine"
 KESTREL_E2E_WINDOWS_BIN=$windows_build/bin \
 KESTREL_E2E_WINE_RUN=$source_dir/tests/wine/wine-run.sh \
   "$host_build/tests/e2e/kestrel_e2e_tests" --gtest_brief=1
+
+echo "== the installer under Wine: install, a sandbox and an ODBC request, upgrade, uninstall"
+"$source_dir/tests/wine/windows-package-test.sh" "$windows_build"
+
+echo "== the login dialog under Wine, in a window on Xvfb"
+status=0
+"$source_dir/tests/wine/login-dialog-test.sh" "$windows_build" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"

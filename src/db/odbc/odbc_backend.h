@@ -4,13 +4,35 @@
 
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/odbc/odbc_facts.h"
 
 namespace kestrel::db::odbc {
 
-// Opens the production back end: a session through the ODBC driver manager,
-// with a login timeout of 15 s and a query timeout of 30 s so that an
-// unattended run never hangs. Throws DatabaseFailure carrying every
-// diagnostic record when the session cannot be opened.
+// The time a back end gives each step, in seconds (odbc_facts.h). The program
+// always runs with these values; tests shorten them to prove the bounds.
+struct OdbcTimeouts {
+  int login = kLoginTimeoutSeconds;
+  int query = kQueryTimeoutSeconds;
+  int margin = kWallClockMarginSeconds;
+};
+
+// Opens the production back end: a session through the ODBC driver manager
+// that never lets an unattended run hang. The driver is given the login and
+// query timeouts, and each step is also bounded by the wall clock, whatever
+// the server sends:
+//  - the log-in ends within login + margin seconds; past that it fails with
+//    the driver's record for a login timeout;
+//  - each procedure call, from its execution to its last result (every row,
+//    the results skipped, the outputs), ends within query + margin seconds;
+//    past that the read under way fails with one record: "Timeout expired",
+//    SQLSTATE HYT00 (-2147217871).
+// A step that runs out leaves the link to the server cut (the driver cannot
+// end the step otherwise): later calls on it fail at once with link errors.
+// Throws DatabaseFailure carrying the diagnostic records (see
+// ReadDiagnostics) when the session cannot be opened.
+std::unique_ptr<Backend> OpenOdbcBackendWithTimeouts(const ConnectionString& connection_string,
+                                                     const OdbcTimeouts& timeouts);
+// With the program's timeouts.
 std::unique_ptr<Backend> OpenOdbcBackend(const ConnectionString& connection_string);
 
 }  // namespace kestrel::db::odbc

@@ -19,6 +19,9 @@ class OdbcHandle {
   OdbcHandle& operator=(const OdbcHandle&) = delete;
 
   HandleKind kind() const { return kind_; }
+  // Gives the handle up without freeing it: for a handle the driver may
+  // still be using on another thread.
+  void Leak() { handle_ = nullptr; }
   void* get() const { return handle_; }
 
  private:

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
@@ -153,6 +154,18 @@ void DescribeColumns(const OdbcHandle& statement, SQLSMALLINT column_count,
 
 class StatementResults;
 
+// Runs one read of a call's results; a failure after the call outlasted its
+// time (the watchdog cut the link) is reported as the timeout it is.
+template <typename Body>
+std::invoke_result_t<Body> WithinTime(const TimedStep& timing, Body&& body) {
+  try {
+    return body();
+  } catch (const DatabaseFailure&) {
+    if (timing.Fired()) ThrowCallTimeout();
+    throw;
+  }
+}
+
 // The rows of the result set the statement is at, fetched one by one.
 class StatementRows final : public RowStream {
  public:
@@ -163,6 +176,8 @@ class StatementRows final : public RowStream {
   bool Next(std::vector<DbValue>& row) override;
 
  private:
+  bool FetchRow(std::vector<DbValue>& row);
+
   StatementResults& results_;
   const OdbcHandle& statement_;
   std::vector<SQLSMALLINT> types_;
@@ -174,24 +189,45 @@ class StatementRows final : public RowStream {
 class StatementResults final : public Results {
  public:
   StatementResults(std::unique_ptr<OdbcHandle> statement, std::unique_ptr<BoundParameters> bound,
-                   std::vector<Parameter>& parameters, bool has_results)
-      : bound_(std::move(bound)), statement_(std::move(statement)), parameters_(parameters) {
-    if (has_results) {
-      SkipToResultSet();
-    } else {
-      End();
-    }
+                   std::vector<Parameter>& parameters, bool has_results,
+                   std::unique_ptr<TimedStep> timing)
+      : bound_(std::move(bound)),
+        statement_(std::move(statement)),
+        parameters_(parameters),
+        timing_(std::move(timing)) {
+    Timed([&] {
+      if (has_results) {
+        SkipToResultSet();
+      } else {
+        End();
+      }
+    });
+  }
+
+  // Freeing a statement with results left makes the driver cancel them and
+  // wait for the server: still part of the call's time.
+  ~StatementResults() override {
+    statement_.reset();
+    timing_->Stop();
   }
 
   std::optional<ResultSet> NextResultSet() override {
-    if (position_ == Position::kReading) LeaveResultSet();  // the unread rows are skipped
-    if (position_ == Position::kEnd) return std::nullopt;
-    position_ = Position::kReading;
-    ResultSet set;
-    std::vector<SQLSMALLINT> types;
-    DescribeColumns(*statement_, column_count_, set.column_names, types);
-    set.rows = std::make_unique<StatementRows>(*this, *statement_, std::move(types));
-    return set;
+    return Timed([&]() -> std::optional<ResultSet> {
+      if (position_ == Position::kReading) LeaveResultSet();  // the unread rows are skipped
+      if (position_ == Position::kEnd) return std::nullopt;
+      position_ = Position::kReading;
+      ResultSet set;
+      std::vector<SQLSMALLINT> types;
+      DescribeColumns(*statement_, column_count_, set.column_names, types);
+      set.rows = std::make_unique<StatementRows>(*this, *statement_, std::move(types));
+      return set;
+    });
+  }
+
+  // Runs one read of the results within the call's time.
+  template <typename Body>
+  std::invoke_result_t<Body> Timed(Body&& body) {
+    return WithinTime(*timing_, std::forward<Body>(body));
   }
 
   // Moves past the result set being read: to the next one with columns or to
@@ -228,10 +264,12 @@ class StatementResults final : public Results {
     End();
   }
 
-  // Past the last result the driver has filled the outputs.
+  // Past the last result the driver has filled the outputs, and the call
+  // is over: its time no longer runs.
   void End() {
     position_ = Position::kEnd;
     bound_->StoreOutputs(parameters_);
+    timing_->Stop();
   }
 
   // Declared before the statement: the driver may write into the buffers
@@ -241,10 +279,15 @@ class StatementResults final : public Results {
   std::vector<Parameter>& parameters_;
   Position position_ = Position::kEnd;
   SQLSMALLINT column_count_ = 0;
+  std::unique_ptr<TimedStep> timing_;  // the call's time, until its end
 };
 
 bool StatementRows::Next(std::vector<DbValue>& row) {
   if (done_) return false;
+  return results_.Timed([&] { return FetchRow(row); });
+}
+
+bool StatementRows::FetchRow(std::vector<DbValue>& row) {
   const SQLRETURN result = SQLFetch(statement_.get());
   if (result == SQL_NO_DATA) {
     done_ = true;
@@ -266,9 +309,10 @@ bool StatementRows::Next(std::vector<DbValue>& row) {
 
 std::unique_ptr<Results> ReadResults(std::unique_ptr<OdbcHandle> statement,
                                      std::unique_ptr<BoundParameters> bound,
-                                     std::vector<Parameter>& parameters, bool has_results) {
+                                     std::vector<Parameter>& parameters, bool has_results,
+                                     std::unique_ptr<TimedStep> timing) {
   return std::make_unique<StatementResults>(std::move(statement), std::move(bound), parameters,
-                                            has_results);
+                                            has_results, std::move(timing));
 }
 
 }  // namespace kestrel::db::odbc

@@ -5,6 +5,7 @@
 
 #include "db/backend.h"
 #include "db/odbc/bound_parameters.h"
+#include "db/odbc/link_watchdog.h"
 #include "db/odbc/odbc_handle.h"
 
 namespace kestrel::db::odbc {
@@ -24,8 +25,13 @@ namespace kestrel::db::odbc {
 // float, real, decimal, numeric and money as double; character data as text
 // (wide data converted to the locale's character set); dates and times as DateTime; NULL as DbNull.
 // Other types are read as the driver's text form. Throws DatabaseFailure.
+//
+// `timing` is the call's time: it runs until the last result is read or the
+// statement is freed, and a read that fails once it has run out reports the
+// call's timeout (ThrowCallTimeout).
 std::unique_ptr<Results> ReadResults(std::unique_ptr<OdbcHandle> statement,
                                      std::unique_ptr<BoundParameters> bound,
-                                     std::vector<Parameter>& parameters, bool has_results);
+                                     std::vector<Parameter>& parameters, bool has_results,
+                                     std::unique_ptr<TimedStep> timing);
 
 }  // namespace kestrel::db::odbc

@@ -1,37 +1,50 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "db/sandbox/busy_patience.h"
+#include "db/sandbox/desk_trouble.h"
 
 struct sqlite3;
 
 namespace kestrel::db::sandbox {
 
-// A failure of the desk file itself, with SQLite's extended result code.
+// A failure of the desk file itself, with SQLite's extended result code and
+// what it means for the desk.
 class DeskFileError : public std::runtime_error {
  public:
-  DeskFileError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  DeskFileError(int code, const std::string& message, DeskTrouble trouble = DeskTrouble::kOther)
+      : std::runtime_error(message), code_(code), trouble_(trouble) {}
   int code() const { return code_; }
+  DeskTrouble trouble() const { return trouble_; }
 
  private:
   int code_;
+  DeskTrouble trouble_;
 };
 
-// How long a call waits for another process's write to finish before it gives
-// up: long enough that fifty runs started at once all get their turn.
-inline constexpr int kBusyTimeoutMilliseconds = 10'000;
-
 // One open desk file. Parallel runs share the file: it is kept in WAL mode
-// (readers never wait for a writer) and every call waits out a busy file.
+// (readers never wait for a writer) and a busy file is waited out within
+// the connection's BusyPatience.
 class DeskFile {
  public:
-  // Opens an existing desk for reading and writing. Never creates the file:
-  // a missing file, or one that is not a desk, throws DeskFileError.
-  static std::unique_ptr<DeskFile> OpenExisting(const std::string& path);
-  // Creates a new, empty desk (schema only). Throws DeskFileError when the
-  // path already exists or cannot be written.
-  static std::unique_ptr<DeskFile> CreateNew(const std::string& path);
+  // Opens an existing desk for reading and writing. Never creates the file.
+  // Throws DeskFileError whose trouble tells a missing file or one that is no
+  // desk (kMissing, kNotADesk) from a desk that cannot be used now (busy,
+  // full disk, no rights, no file handles). `patience` replaces the usual
+  // allowance for busy waits (tests).
+  static std::unique_ptr<DeskFile> OpenExisting(const std::string& path,
+                                                std::unique_ptr<BusyPatience> patience = nullptr);
+  // Creates a new desk (schema, then whatever `fill` adds in its own
+  // transactions) under a temporary name in the same folder and moves it to
+  // `path` only when complete, never over an existing file: a failure leaves
+  // nothing behind and a later try can succeed. Throws DeskFileError that
+  // names `path` and the real cause ("already exists" only when it does).
+  static std::unique_ptr<DeskFile> CreateNew(const std::string& path,
+                                             const std::function<void(DeskFile&)>& fill = {});
 
   ~DeskFile();
   DeskFile(const DeskFile&) = delete;
@@ -44,12 +57,16 @@ class DeskFile {
   [[noreturn]] void Fail() const;
 
  private:
-  explicit DeskFile(sqlite3* db) : db_(db) {}
-  sqlite3* db_;
+  DeskFile(std::string shown_path, std::unique_ptr<BusyPatience> patience);
+  void Open(const std::string& path, int flags);
+
+  std::string shown_path_;  // the path failures name
+  std::unique_ptr<BusyPatience> patience_;
+  sqlite3* db_ = nullptr;
 };
 
 // A write transaction. BEGIN IMMEDIATE takes the write lock at once (waiting
-// out the busy timeout), so a transaction never fails half-way on a lock
+// out a busy desk), so a transaction never fails half-way on a lock
 // another run holds. Rolled back unless committed.
 class WriteTransaction {
  public:

@@ -6,6 +6,7 @@
 #include "db/sandbox/procedure_arguments.h"
 #include "db/sandbox/sql_server_errors.h"
 #include "db/sandbox/sqlite_statement.h"
+#include "platform/installed_paths.h"
 
 namespace kestrel::db::sandbox {
 
@@ -24,7 +25,7 @@ class SandboxBackend : public Backend {
     try {
       result_sets = definition->body(*desk_, call);
     } catch (const DeskFileError& failure) {
-      ThrowDeskFailure(failure.code(), failure.what());
+      ThrowDeskFailure(failure);
     }
     ReturnOutputs(call, parameters);
     return CompleteResults(std::move(result_sets));
@@ -44,19 +45,15 @@ bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
 
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program) {
-  const std::string path = PathFromProgramDirectory(program, cs.server);
+  const std::string path = PathFromStateDirectory(program, cs.server);
+  if (path.empty()) ThrowCannotOpenDatabase(path, cs.uid);
   std::unique_ptr<DeskFile> desk;
-  try {
-    if (path.empty()) throw DeskFileError(0, "no desk file named");
-    desk = DeskFile::OpenExisting(path);
-  } catch (const DeskFileError&) {
-    ThrowCannotOpenDatabase(path, cs.uid);
-  }
   bool accepted = false;
   try {
+    desk = DeskFile::OpenExisting(path);
     accepted = LoginAccepted(*desk, cs);
   } catch (const DeskFileError& failure) {
-    ThrowDeskFailure(failure.code(), failure.what());
+    ThrowDeskUnusableAtLogIn(path, cs.uid, failure);
   }
   if (!accepted) ThrowLoginFailed(cs.uid);
   return std::make_unique<SandboxBackend>(std::move(desk));

@@ -16,8 +16,10 @@ namespace kestrel::db::sandbox {
 // logins. Throws DatabaseFailure as SQL Server refuses a connection: 4060
 // "Cannot open database ..." when the file is missing or is no desk (the file
 // is never created here), 18456 "Login failed for user '<uid>'." for a wrong
-// login. The back end then runs the desk's procedures; see
-// docs/sandbox-desk.md for the desk's tables and behaviour.
+// login; a desk that is there but cannot be used now (busy, full disk, no
+// rights, no file handles) as ThrowDeskUnusableAtLogIn tells it. The back end
+// then runs the desk's procedures; see docs/sandbox-desk.md for the desk's
+// tables and behaviour.
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
                                             const ProgramIdentity& program);
 

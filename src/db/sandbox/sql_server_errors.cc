@@ -86,15 +86,36 @@ void ThrowProcedureError(std::string message) {
 
 void ThrowDeclaredSizeExceeded() { Throw(DriverRecord("22001", "String data, right truncation")); }
 
-void ThrowDeskFailure(int code, const std::string& message) {
-  constexpr int kSqliteBusy = 5;    // SQLITE_BUSY
-  constexpr int kSqliteLocked = 6;  // SQLITE_LOCKED
-  const int primary = code & 0xFF;
-  if (primary == kSqliteBusy || primary == kSqliteLocked) {
-    Throw(DriverRecord("HYT00", "Query timeout expired"));
+namespace {
+
+DbError GeneralError(const DeskFileError& failure) {
+  return DriverRecord("HY000", "General error: " + std::string(failure.what()) +
+                                   " (desk file code " + std::to_string(failure.code()) + ")");
+}
+
+}  // namespace
+
+void ThrowDeskUnusableAtLogIn(const std::string& database, const std::string& uid,
+                              const DeskFileError& failure) {
+  switch (failure.trouble()) {
+    case DeskTrouble::kMissing:
+    case DeskTrouble::kNotADesk:
+      ThrowCannotOpenDatabase(database, uid);
+    case DeskTrouble::kBusy:
+      throw DatabaseFailure({DriverRecord("HYT00", "Login timeout expired"),
+                             DriverRecord("HYT00", failure.what()),
+                             DriverRecord("08001", kLinkFailedMessage)});
+    default:
+      throw DatabaseFailure({GeneralError(failure), DriverRecord("08001", kLinkFailedMessage)});
   }
-  Throw(DriverRecord(
-      "HY000", "General error: " + message + " (desk file code " + std::to_string(code) + ")"));
+}
+
+void ThrowDeskFailure(const DeskFileError& failure) {
+  if (failure.trouble() == DeskTrouble::kBusy) {
+    throw DatabaseFailure(
+        {DriverRecord("HYT00", "Query timeout expired"), DriverRecord("HYT00", failure.what())});
+  }
+  Throw(GeneralError(failure));
 }
 
 }  // namespace kestrel::db::sandbox

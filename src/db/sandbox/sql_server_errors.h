@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "db/db_error.h"
+#include "db/sandbox/desk_file.h"
 
 namespace kestrel::db::sandbox {
 
@@ -25,6 +26,14 @@ DbError DriverRecord(std::string_view sql_state, std::string message);
 [[noreturn]] void ThrowLoginFailed(const std::string& uid);
 // The desk file is missing or is no desk: 4060, 18456, then 08001.
 [[noreturn]] void ThrowCannotOpenDatabase(const std::string& database, const std::string& uid);
+// The log-in could not use the desk at `database`: a missing file or one that
+// is no desk as ThrowCannotOpenDatabase; a desk still busy after the run's
+// wait as a login timeout (HYT00 "Login timeout expired"); any other failure
+// (full disk, no rights, no file handles) as a general error that names it;
+// the record after the first names the cause in plain words, the last is
+// 08001.
+[[noreturn]] void ThrowDeskUnusableAtLogIn(const std::string& database, const std::string& uid,
+                                           const DeskFileError& failure);
 // 2812 "Could not find stored procedure 'X'."
 [[noreturn]] void ThrowUnknownProcedure(const std::string& procedure);
 // 8144 "Procedure or function X has too many arguments specified."
@@ -46,8 +55,10 @@ DbError DriverRecord(std::string_view sql_state, std::string message);
 // Client-side: text longer than the parameter's declared size, refused before
 // anything is sent, as the production back end does.
 [[noreturn]] void ThrowDeclaredSizeExceeded();
-// A failure of the desk file itself (SQLite result code `code`): a busy desk
-// past the timeout reads as a query timeout, anything else as a general error.
-[[noreturn]] void ThrowDeskFailure(int code, const std::string& message);
+// A failure of the desk file itself during a call: a desk still busy after
+// the run's wait reads as a query timeout (HYT00 "Query timeout expired",
+// then a record naming the busy desk), anything else as a general error
+// (HY000) in the failure's words.
+[[noreturn]] void ThrowDeskFailure(const DeskFileError& failure);
 
 }  // namespace kestrel::db::sandbox

@@ -22,7 +22,7 @@ class StatementRows : public RowStream {
       done_ = !statement_->Step();
       if (done_) return false;
     } catch (const DeskFileError& failure) {
-      ThrowDeskFailure(failure.code(), failure.what());
+      ThrowDeskFailure(failure);
     }
     row.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) {

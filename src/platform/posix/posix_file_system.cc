@@ -19,6 +19,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/posix/errno_error.h"
+#include "platform/staged_file_name.h"
 
 namespace kestrel {
 
@@ -100,29 +101,7 @@ void LockExclusively(int fd, const std::string& path, std::chrono::milliseconds 
 // Parallel runs hold the log's lock for one write only.
 constexpr std::chrono::milliseconds kLockPatience(2000);
 
-constexpr std::string_view kStagedPrefix = ".kb.";
-constexpr std::string_view kStagedSuffix = ".tmp";
 constexpr time_t kStagedFileMaxAgeSeconds = 24 * 60 * 60;
-
-// The pid in a staged file's name ".kb.<pid>.<n>.tmp", or nothing for any
-// other name.
-std::optional<pid_t> StagedFileOwner(std::string_view name) {
-  if (name.size() <= kStagedPrefix.size() + kStagedSuffix.size() ||
-      name.substr(0, kStagedPrefix.size()) != kStagedPrefix ||
-      name.substr(name.size() - kStagedSuffix.size()) != kStagedSuffix) {
-    return std::nullopt;
-  }
-  const std::string_view middle =
-      name.substr(kStagedPrefix.size(), name.size() - kStagedPrefix.size() - kStagedSuffix.size());
-  const size_t dot = middle.find('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::optional<int64_t> pid = ParseDecimalInteger(middle.substr(0, dot));
-  const std::optional<int64_t> attempt = ParseDecimalInteger(middle.substr(dot + 1));
-  if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max() || !attempt || *attempt < 0) {
-    return std::nullopt;
-  }
-  return static_cast<pid_t>(*pid);
-}
 
 bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -136,8 +115,11 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
   const time_t now = ::time(nullptr);
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<pid_t> owner = StagedFileOwner(entry->d_name);
-    if (!owner || *owner == self) continue;
+    const std::optional<uint32_t> owner = StagedFileOwner(entry->d_name);
+    if (!owner || *owner > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()) ||
+        static_cast<pid_t>(*owner) == self) {
+      continue;
+    }
     const std::string path = directory + entry->d_name;
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat held;
@@ -149,7 +131,8 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
         named.st_dev != held.st_dev) {
       continue;
     }
-    if (ProcessHasEnded(*owner) || now - held.st_mtime > kStagedFileMaxAgeSeconds) {
+    if (ProcessHasEnded(static_cast<pid_t>(*owner)) ||
+        now - held.st_mtime > kStagedFileMaxAgeSeconds) {
       ::unlink(path.c_str());
     }
   }
@@ -158,8 +141,11 @@ void RemoveLeftOverStagedFiles(const std::string& directory) {
 
 class PosixStagedFile : public StagedFile {
  public:
-  PosixStagedFile(int fd, std::string temporary, std::string path)
-      : fd_(fd), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  PosixStagedFile(int fd, std::string temporary, std::string path, mode_t committed_mode)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        path_(std::move(path)),
+        committed_mode_(committed_mode) {}
   ~PosixStagedFile() override {
     if (!committed_) ::unlink(temporary_.c_str());
   }
@@ -171,6 +157,8 @@ class PosixStagedFile : public StagedFile {
   }
 
   void Commit() override {
+    // Private while it was written; readable as any new file once in place.
+    if (::fchmod(fd_.get(), committed_mode_) != 0) throw ErrnoError(errno, path_);
     // Renamed while still locked, so no other run takes it for left over.
     if (::fsync(fd_.get()) != 0) throw ErrnoError(errno, path_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw ErrnoError(errno, path_);
@@ -197,12 +185,20 @@ class PosixStagedFile : public StagedFile {
   Descriptor fd_;
   std::string temporary_;
   std::string path_;
+  mode_t committed_mode_;
   uint64_t written_ = 0;
   uint64_t handed_to_disk_ = 0;
   bool committed_ = false;
 };
 
 }  // namespace
+
+PosixFileSystem::PosixFileSystem() {
+  // umask can only be read by setting it: set it back at once.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  committed_mode_ = 0644 & ~mask;
+}
 
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat info;
@@ -251,18 +247,18 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   RemoveLeftOverStagedFiles(directory);
 
-  const std::string stem =
-      directory + std::string(kStagedPrefix) + std::to_string(::getpid()) + ".";
-  for (int attempt = 0;; ++attempt) {
-    std::string temporary = stem + std::to_string(attempt) + std::string(kStagedSuffix);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  for (uint32_t attempt = 0;; ++attempt) {
+    std::string temporary = directory + StagedFileName(static_cast<uint32_t>(::getpid()), attempt);
+    // Owner-only from the first instant: no other account can open it, so
+    // none can lock it and stall this or a later run.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path);
-      // A sweeping run may hold the lock for a moment; it leaves a file of a
-      // live pid alone.
-      while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) throw ErrnoError(errno, path);
-      }
+      auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path,
+                                                    static_cast<mode_t>(committed_mode_));
+      // Never waited for: only this account (or root) can hold the lock, e.g.
+      // a sweeping run for a moment, and a sweep leaves a file of a running
+      // pid alone, locked or not. Without the lock the file is still kept.
+      (void)::flock(fd, LOCK_EX | LOCK_NB);
       return file;
     }
     if (errno != EEXIST || attempt >= 100) throw ErrnoError(errno, path);

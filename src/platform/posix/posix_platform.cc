@@ -10,6 +10,7 @@
 #include "platform/file_registry.h"
 #include "platform/installed_paths.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/process_hardening.h"
 #include "platform/system_platform.h"
 
 namespace kestrel {
@@ -40,9 +41,11 @@ std::string ExecutablePath(const char* argv0) {
 }  // namespace
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
+  HardenProcess();
   StartPosixProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();
+  platform.standard_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();

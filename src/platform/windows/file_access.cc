@@ -97,14 +97,12 @@ std::string AbsolutePath(const std::string& path) {
 std::optional<LooseSettings> FindLooseSettings(const std::string&) { return std::nullopt; }
 
 // A new file inherits its folder's access list; the folder's rights
-// decide who reads it.
+// decide who reads it. CREATE_NEW refuses any existing name, a link included.
 void CreateOwnerOnlyFile(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path file(std::u8string(path.begin(), path.end()));
-  std::error_code error;
-  std::ofstream created;
-  if (!fs::exists(fs::symlink_status(file, error))) created.open(file, std::ios::binary);
-  if (!created.is_open()) throw RunError(kPathFileAccessError);
+  FileHandle created(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created.valid()) throw Win32Error(::GetLastError(), path);
+  if (!created.Close()) throw Win32Error(::GetLastError(), path);
 }
 
 }  // namespace kestrel

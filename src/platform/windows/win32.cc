@@ -82,10 +82,18 @@ std::string SystemMessage(uint32_t code) {
   return message;
 }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 RunError Win32Error(uint32_t code, const std::string& path) {
-  RunError error(RunErrorNumberForWin32(code));
+  // Windows denies access to a folder opened as a file; POSIX says EISDIR,
+  // and both answer the path/file access error.
+  const bool folder = code == ERROR_ACCESS_DENIED && IsFolder(path);
+  RunError error(folder ? kPathFileAccessError : RunErrorNumberForWin32(code));
   error.set_context(path + ": " + SystemMessage(code));
   return error;
 }

@@ -32,7 +32,8 @@ std::string Utf8FromWide(std::wstring_view text);
 RunErrorNumber RunErrorNumberForWin32(uint32_t code);
 
 // The run-time error for a failed operation on `path` with Win32 error `code`;
-// its context is the path and the system's message for the code.
+// its context is the path and the system's message for the code. Access
+// denied to a folder standing where a file is wanted is 75, as on POSIX.
 RunError Win32Error(uint32_t code, const std::string& path);
 
 // Closes a file handle when it goes out of scope.

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 
+#include "platform/staged_file_name.h"
 #include "platform/windows/win32.h"
 
 namespace kestrel {
@@ -52,7 +53,6 @@ void WriteAll(HANDLE handle, std::string_view bytes, const std::string& path) {
 
 constexpr int kLockAttempts = 200;  // about two seconds in all
 constexpr DWORD kLockRetryMilliseconds = 10;
-constexpr char kStagedPrefix[] = ".kb.";
 
 class WindowsStagedFile : public StagedFile {
  public:
@@ -97,8 +97,7 @@ bool ProcessIsRunning(DWORD pid) {
 // running process holds cannot be deleted (it is open without sharing).
 void RemoveStaleStagedFiles(const std::string& directory) {
   WIN32_FIND_DATAW found;
-  HANDLE search =
-      ::FindFirstFileW(WideFromUtf8(directory + kStagedPrefix + "*.tmp").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(WideFromUtf8(directory + ".kb.*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time;
   ::GetSystemTimeAsFileTime(&now_time);
@@ -108,10 +107,10 @@ void RemoveStaleStagedFiles(const std::string& directory) {
   constexpr uint64_t kDay = 24ull * 60 * 60 * 10'000'000;  // in 100 ns ticks
   do {
     const std::string name = Utf8FromWide(found.cFileName);
-    const DWORD pid =
-        static_cast<DWORD>(std::strtoul(name.c_str() + sizeof kStagedPrefix - 1, nullptr, 10));
+    const std::optional<uint32_t> owner = StagedFileOwner(name);
+    if (!owner || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     const bool old = ticks(now_time) - ticks(found.ftLastWriteTime) > kDay;
-    if (old || !ProcessIsRunning(pid)) ::DeleteFileW(WideFromUtf8(directory + name).c_str());
+    if (old || !ProcessIsRunning(*owner)) ::DeleteFileW(WideFromUtf8(directory + name).c_str());
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
 }
@@ -168,7 +167,7 @@ void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) 
     const DWORD error = ::GetLastError();
     if (error == ERROR_INVALID_FUNCTION) break;
     if (error != ERROR_LOCK_VIOLATION) throw Win32Error(error, path);
-    if (attempt >= kLockAttempts) throw RunError(kPermissionDenied);
+    if (attempt >= kLockAttempts) throw Win32Error(ERROR_LOCK_VIOLATION, path);
     ::Sleep(kLockRetryMilliseconds);
   }
   LARGE_INTEGER end{};
@@ -197,12 +196,15 @@ std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& p
   const size_t slash = path.find_last_of("\\/");
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   RemoveStaleStagedFiles(directory);
-  const std::string prefix =
-      std::string(kStagedPrefix) + std::to_string(::GetCurrentProcessId()) + ".";
-  for (int attempt = 0;; ++attempt) {
+  for (uint32_t attempt = 0;; ++attempt) {
     const std::wstring temporary =
-        WideFromUtf8(directory + prefix + std::to_string(attempt) + ".tmp");
-    // No sharing: while the run holds it, no other run removes it as stale.
+        WideFromUtf8(directory + StagedFileName(::GetCurrentProcessId(), attempt));
+    // No sharing: while the run holds it no other process can open it at
+    // all, to read it, lock it or remove it as stale, and an attempt fails at
+    // once rather than waiting. That is the owner-only staged file of the
+    // POSIX half and more; an owner-only ACL would add nothing while the file
+    // is held and would stay with the response after the rename, which takes
+    // the folder's inherited ACL as any new file does.
     HANDLE raw = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw != INVALID_HANDLE_VALUE)

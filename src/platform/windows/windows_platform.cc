@@ -2,6 +2,7 @@
 // factory of the real services.
 #include <string>
 
+#include "platform/process_hardening.h"
 #include "platform/system_platform.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_file_system.h"
@@ -39,8 +40,12 @@ std::string ExecutablePath() {
 }  // namespace
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
+  HardenProcess();
   SystemPlatform platform;
   platform.text_encoding = UseUtf8CharacterType();
+  DWORD console_mode = 0;
+  platform.standard_error_is_terminal =
+      ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &console_mode) != FALSE;
   platform.program = IdentifyProgram(ExecutablePath(), '\\', argc, argv);
   platform.clock = std::make_unique<WindowsClock>();
   platform.files = std::make_unique<WindowsFileSystem>();

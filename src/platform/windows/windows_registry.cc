@@ -5,13 +5,6 @@
 namespace kestrel {
 namespace {
 
-constexpr RegistryKey kFirstPredefinedKey = 0x80000000;  // HKEY_CLASSES_ROOT
-constexpr RegistryKey kLastPredefinedKey = 0x80000006;   // HKEY_DYN_DATA
-
-bool IsPredefinedKey(RegistryKey key) {
-  return key >= kFirstPredefinedKey && key <= kLastPredefinedKey;
-}
-
 // The predefined HKEYs are these numbers sign-extended to pointer width, the
 // way winreg.h defines HKEY_LOCAL_MACHINE.
 HKEY PredefinedHkey(RegistryKey key) {
@@ -21,13 +14,13 @@ HKEY PredefinedHkey(RegistryKey key) {
 }  // namespace
 
 WindowsRegistry::~WindowsRegistry() {
-  for (const auto& [handle, hkey] : open_keys_) RegCloseKey(static_cast<HKEY>(hkey));
+  for (const auto& [handle, hkey] : open_keys_.all()) RegCloseKey(static_cast<HKEY>(hkey));
 }
 
 void* WindowsRegistry::Lookup(RegistryKey key) const {
   if (IsPredefinedKey(key)) return PredefinedHkey(key);
-  const auto found = open_keys_.find(key);
-  return found == open_keys_.end() ? nullptr : found->second;
+  void* const* found = open_keys_.Find(key);
+  return found == nullptr ? nullptr : *found;
 }
 
 int32_t WindowsRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t options,
@@ -39,11 +32,7 @@ int32_t WindowsRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key,
   const LONG status = RegOpenKeyExA(static_cast<HKEY>(parent), sub_key.c_str(), options,
                                     static_cast<REGSAM>(access), &opened);
   if (status != ERROR_SUCCESS) return status;
-  do {  // 1, 2, ... skipping the predefined range and handles in use
-    last_handle_ = last_handle_ + 1 >= kFirstPredefinedKey ? 1 : last_handle_ + 1;
-  } while (open_keys_.count(last_handle_) != 0);
-  open_keys_.emplace(last_handle_, opened);
-  *result = last_handle_;
+  *result = open_keys_.Add(opened);
   return ERROR_SUCCESS;
 }
 
@@ -66,10 +55,10 @@ int32_t WindowsRegistry::QueryValueEx(RegistryKey key, const std::string& value_
 
 int32_t WindowsRegistry::CloseKey(RegistryKey key) {
   if (IsPredefinedKey(key)) return RegCloseKey(PredefinedHkey(key));
-  const auto found = open_keys_.find(key);
-  if (found == open_keys_.end()) return ERROR_INVALID_HANDLE;
-  const LONG status = RegCloseKey(static_cast<HKEY>(found->second));
-  open_keys_.erase(found);
+  void** found = open_keys_.Find(key);
+  if (found == nullptr) return ERROR_INVALID_HANDLE;
+  const LONG status = RegCloseKey(static_cast<HKEY>(*found));
+  open_keys_.Remove(key);
   return status;
 }
 

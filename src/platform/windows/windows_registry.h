@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "platform/registry.h"
@@ -27,8 +26,7 @@ class WindowsRegistry : public Registry {
   // The HKEY for `key` (a predefined key or one from the table), or null.
   void* Lookup(RegistryKey key) const;
 
-  std::map<RegistryKey, void*> open_keys_;  // values are HKEYs
-  RegistryKey last_handle_ = 0;
+  OpenRegistryKeys<void*> open_keys_;  // values are HKEYs
 };
 
 }  // namespace kestrel

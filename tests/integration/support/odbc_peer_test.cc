@@ -19,16 +19,20 @@ db::ConnectionString OdbcPeerTest::Login(const std::string& password) const {
   return login;
 }
 
-std::unique_ptr<db::Connection> OdbcPeerTest::OpenConnection() {
-  auto connection = std::make_unique<db::Connection>(db::odbc::OpenOdbcBackend);
+std::unique_ptr<db::Connection> OdbcPeerTest::OpenConnection(
+    const db::odbc::OdbcTimeouts& timeouts) {
+  auto connection = std::make_unique<db::Connection>([timeouts](const db::ConnectionString& login) {
+    return db::odbc::OpenOdbcBackendWithTimeouts(login, timeouts);
+  });
   connection->Open(Login());
   return connection;
 }
 
-void OdbcPeerTest::StartPeerAndConnect(const std::string& scenario) {
+void OdbcPeerTest::StartPeerAndConnect(const std::string& scenario,
+                                       const db::odbc::OdbcTimeouts& timeouts) {
   StartPeer(scenario);
   if (IsSkipped()) return;
-  connection_ = OpenConnection();
+  connection_ = OpenConnection(timeouts);
 }
 
 db::StoredProcedureCall OdbcPeerTest::ProblemCall(const std::string& procedure) {

@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "db/connection_string.h"
+#include "db/odbc/odbc_backend.h"
 #include "db/stored_procedure_call.h"
 #include "support/db_error_printer.h"
 #include "support/odbc_test_environment.h"
@@ -29,11 +30,13 @@ class OdbcPeerTest : public ::testing::Test {
 
   db::ConnectionString Login(const std::string& password = kPeerPassword) const;
 
-  // A connection opened through the ODBC back end with the accepted login.
-  std::unique_ptr<db::Connection> OpenConnection();
+  // A connection opened through the ODBC back end with the accepted login
+  // (and the program's timeouts unless told otherwise).
+  std::unique_ptr<db::Connection> OpenConnection(const db::odbc::OdbcTimeouts& timeouts = {});
 
   // Starts the peer as StartPeer does and opens connection() on it.
-  void StartPeerAndConnect(const std::string& scenario);
+  void StartPeerAndConnect(const std::string& scenario,
+                           const db::odbc::OdbcTimeouts& timeouts = {});
   db::Connection& connection() { return *connection_; }
 
   // A call of `procedure` on connection() with the two inputs the service

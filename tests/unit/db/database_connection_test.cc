@@ -73,6 +73,7 @@ TEST(ConnectToDatabaseTest, BlankPasswordCountsAsPresentAndIsSentUnchanged) {
   ASSERT_EQ(run.database.opened.size(), 1u);
   EXPECT_EQ(run.database.opened[0].password, "   ");
   EXPECT_TRUE(run.state.DbConnection->IsOpen());
+  EXPECT_EQ(run.state.Password, "") << "kept past the log-in";
   EXPECT_THAT(run.LogMessages(),
               ElementsAre("ConnectToDatabase() called.", "UserId := u", "Password := ",
                           "Server := s", "ADO Connection String.|UserId := u|Server Name := s"));
@@ -93,6 +94,7 @@ TEST(ConnectToDatabaseTest, RefusedLoginIsReportedWithoutThePassword) {
                                         "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase"));
   EXPECT_EQ(run.state.DbConnection->Errors().size(), 2u);
   EXPECT_FALSE(run.state.DbConnection->IsOpen());
+  EXPECT_EQ(run.state.Password, "") << "kept past the log-in";
   for (const std::string& line : run.LogMessages()) {
     EXPECT_EQ(line.find("wrong-pass"), std::string::npos) << line;
   }

@@ -17,7 +17,7 @@ TEST(CheckRequiredValuesTest, AcceptsACompleteRequestSilently) {
   TestRun run;
   run.Request({"REQUEST_TYPE|1|1| REQUEST_PROBLEM ", "REQUEST_METHOD|1|1|REQUEST_WHATEVER",
                "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|abc"});
-  EXPECT_EQ(CheckRequiredValues(run.state), -1);
+  EXPECT_TRUE(CheckRequiredValues(run.state));
   EXPECT_EQ(run.state.RequestType, "REQUEST_PROBLEM");
   EXPECT_EQ(run.state.RequestMethod, "REQUEST_WHATEVER");
   EXPECT_EQ(run.state.ObjectCid, "PRB");
@@ -43,7 +43,7 @@ TEST(CheckRequiredValuesTest, RefusesWithTheMissingNamesInOrder) {
   for (const Case& c : cases) {
     TestRun run;
     run.Request(c.lines);
-    EXPECT_EQ(CheckRequiredValues(run.state), 0);
+    EXPECT_FALSE(CheckRequiredValues(run.state));
     EXPECT_THAT(
         run.Output(),
         ElementsAre("REQUEST_RETURN_CODE|1|1|50001",
@@ -112,6 +112,37 @@ TEST(ProcessInputTest, UnsupportedMethodAnswerDoesNotDependOnTheType) {
                     "REQUEST_METHOD|1|1|request_add"));
     EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.",
                                                "Unsupported method.|Method Value := request_add"));
+  }
+}
+
+// A huge unknown method is echoed by its first KiB and a count of the rest,
+// in the log line and in both response lines; up to the bound it is echoed
+// byte for byte.
+TEST(ProcessInputTest, UnsupportedMethodEchoIsBounded) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes in UTF-8
+  struct Case {
+    std::string method;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {std::string(1024, 'm'), std::string(1024, 'm')},
+      {std::string(1025, 'm'), std::string(1024, 'm') + "\xE2\x80\xA6 (1 more bytes)"},
+      {std::string(64 * 1024, 'm'), std::string(1024, 'm') + "\xE2\x80\xA6 (64512 more bytes)"},
+      // The cut falls inside the euro sign: the whole sign goes to the rest.
+      {std::string(1022, 'm') + euro + "xy",
+       std::string(1022, 'm') + "\xE2\x80\xA6 (5 more bytes)"},
+  };
+  for (const Case& c : cases) {
+    TestRun run = Dispatch(c.method, "REQUEST_PROBLEM");
+    EXPECT_THAT(run.Output(),
+                ElementsAre("REQUEST_RETURN_CODE|1|1|50000",
+                            "REQUEST_ERROR_MSG|1|1|Request processor called {Kestrelbatch.exe } "
+                            "does NOT support the " +
+                                c.echo + " method.",
+                            "REQUEST_METHOD|1|1|" + c.echo))
+        << c.method.size();
+    EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.",
+                                               "Unsupported method.|Method Value := " + c.echo));
   }
 }
 

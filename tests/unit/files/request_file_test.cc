@@ -109,6 +109,35 @@ TEST(ReadInputFileTest, ReadFailureReportsAndKeepsLinesReadBefore) {
   EXPECT_THAT(run.Output(),
               ElementsAre("REQUEST_RETURN_CODE|1|1|57", "REQUEST_ERROR_MSG|1|1|Device I/O error",
                           "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
+  // The log tells the list is cut, and where.
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre("ReadInputFile() called. File name := /work/req42.in",
+                          "ReadInputFile() read only part of the file; the request is cut. File "
+                          "name := /work/req42.in|Bytes read := 65536 of " +
+                              std::to_string(bytes.size()) + "|Lines kept := 1"));
+}
+
+// A file that ends before the size it had when opened (another process cut
+// it while it was read) is logged as cut; its lines are used. A complete
+// read logs nothing beyond its entry line.
+TEST(ReadInputFileTest, AFileEndingBeforeItsSizeIsLoggedAsCut) {
+  for (const bool cut : {false, true}) {
+    TestRun run;
+    run.state.WorkDirectory = "/work/";
+    run.state.RequestName = "req42";
+    run.files.files["/work/req42.in"] = "A|1|1|a\r\nB|1|1|b\r\n";
+    if (cut) run.files.reported_sizes["/work/req42.in"] = 100;
+    ReadInputFile(run.state);
+    EXPECT_THAT(run.state.InputLines.lines(), ElementsAre("A|1|1|a", "B|1|1|b"));
+    EXPECT_THAT(run.Output(), IsEmpty());
+    std::vector<std::string> log = {"ReadInputFile() called. File name := /work/req42.in"};
+    if (cut) {
+      log.push_back(
+          "ReadInputFile() read only part of the file; the request is cut. File name := "
+          "/work/req42.in|Bytes read := 18 of 100|Lines kept := 2");
+    }
+    EXPECT_EQ(run.LogMessages(), log);
+  }
 }
 
 TEST(ReadInputFileTest, OpenFailureIsReported) {

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "run/error_report.h"
 #include "run/log_file.h"
 #include "run/response_data.h"
 #include "run/response_file.h"
+#include "run/trap.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {

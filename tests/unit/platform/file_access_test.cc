@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/scoped_temp_dir.h"
+#include "platform/run_error.h"
 
 namespace kestrel {
 namespace {
@@ -46,6 +47,33 @@ TEST(InspectFileAccessTest, TellsWhyAPathCannotBeUsed) {
 #ifndef _WIN32
   EXPECT_EQ(through_file.problem, dir + "/plain.reg/inner.reg: Not a directory");
 #endif
+}
+
+// A refused creation names the path and the system's words, on every platform.
+TEST(CreateOwnerOnlyFileTest, CreatesANewFileAndRefusesAnythingElse) {
+  const ScopedTempDir scoped("kestrel-owner-only-");
+  const std::string dir = scoped.path().string();
+  CreateOwnerOnlyFile(dir + "/desk.db");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/desk.db"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/desk.db"), 0u);
+
+  const struct {
+    std::string path;
+    int32_t number;
+  } refused[] = {
+      {dir + "/desk.db", kPathFileAccessError},  // already there
+      {dir + "/absent/desk.db", kPathNotFound},  // no such folder
+  };
+  for (const auto& [path, number] : refused) {
+    try {
+      CreateOwnerOnlyFile(path);
+      ADD_FAILURE() << path << " was created";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), number) << path;
+      EXPECT_THAT(error.context(), StartsWith(path + ": ")) << path;
+      EXPECT_GT(error.context().size(), path.size() + 2) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -217,7 +217,9 @@ TEST_P(FileSystemContractTest, AppendWhereNoFileCanBeFails) {
   subject_->MakeDirectory("dir.log");
   EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("missing/x.log"), "x"); }),
             kPathNotFound);
-  EXPECT_NE(NumberOfFailure([&] { files_.Append(subject_->Path("dir.log"), "x"); }), 0);
+  // A folder at the path is the path/file access error on every platform.
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("dir.log"), "x"); }),
+            kPathFileAccessError);
   EXPECT_THAT(subject_->Names(), ElementsAre("dir.log"));
 }
 

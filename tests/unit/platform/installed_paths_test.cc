@@ -82,6 +82,19 @@ TEST(InstalledPathsTest, EachFileByItsVariableElseBesideTheProgram) {
   }
 }
 
+// A relative sandbox desk is taken from the installation's state folder (a
+// package build) or else the program's folder; an absolute one is kept.
+TEST(InstalledPathsTest, RelativeDeskFromTheStateFolder) {
+  const ProgramIdentity program = Program("/opt/kestrel/bin");
+  const std::string state =
+      *kDefaultStateDirectory != '\0' ? kDefaultStateDirectory : "/opt/kestrel/bin";
+  EXPECT_EQ(StateDirectory(program), state);
+  EXPECT_EQ(PathFromStateDirectory(program, "desk.sqlite"), state + "/desk.sqlite");
+  EXPECT_EQ(PathFromStateDirectory(program, "desks/a.sqlite"), state + "/desks/a.sqlite");
+  EXPECT_EQ(PathFromStateDirectory(program, "/srv/desk.sqlite"), "/srv/desk.sqlite");
+  EXPECT_EQ(PathFromStateDirectory(program, ""), "");
+}
+
 TEST(InstalledPathsTest, RulesInWords) {
   EXPECT_EQ(PathRuleText({"/x", PathRule::kEnvironment, kLogFileVariable}),
             "set by $KESTRELBATCH_LOG");

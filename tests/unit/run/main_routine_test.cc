@@ -102,13 +102,34 @@ TEST(CommandLineTokensTest, OnlyNoArgumentOrOneEmptyArgumentIsAnEmptyCommandLine
 TEST(CommandLineTokensTest, AnOptionIsTheWholeCommandLineSpelledExactly) {
   using Arguments = std::vector<std::string>;
   const std::pair<Arguments, FrontDoorOption> cases[] = {
-      {{"--help"}, FrontDoorOption::kHelp},   {{"--version"}, FrontDoorOption::kVersion},
-      {{"--check"}, FrontDoorOption::kCheck}, {{"--help", "/work"}, FrontDoorOption::kNone},
-      {{"--check "}, FrontDoorOption::kNone}, {{"--HELP"}, FrontDoorOption::kNone},
-      {{"-h"}, FrontDoorOption::kNone},       {{}, FrontDoorOption::kNone},
+      {{"--help"}, FrontDoorOption::kHelp},      {{"--version"}, FrontDoorOption::kVersion},
+      {{"--check"}, FrontDoorOption::kCheck},    {{"--help", "/work"}, FrontDoorOption::kNone},
+      {{"--check "}, FrontDoorOption::kNone},    {{"--HELP"}, FrontDoorOption::kNone},
+      {{"-h"}, FrontDoorOption::kHelp},          {{"-V"}, FrontDoorOption::kVersion},
+      {{"-v"}, FrontDoorOption::kNone},          {{"-H"}, FrontDoorOption::kNone},
+      {{"-h", "/work"}, FrontDoorOption::kNone}, {{}, FrontDoorOption::kNone},
   };
   for (const auto& [arguments, option] : cases) {
     EXPECT_EQ(FrontDoorOptionOf(arguments), option) << ::testing::PrintToString(arguments);
+  }
+}
+
+TEST(CommandLineTokensTest, ARequestNeedsANameAndADirectory) {
+  using Arguments = std::vector<std::string>;
+  const std::pair<Arguments, bool> cases[] = {
+      {{}, false},
+      {{""}, false},
+      {{"req42"}, false},
+      {{"req42 /work"}, true},
+      {{"req42", "/work dir"}, true},
+      {{"req42", ""}, false},
+      {{"", "/work"}, false},
+      {{" /work"}, false},  // trimmed first: the name is "/work", no directory
+      {{"req42  /work"}, false},
+  };
+  for (const auto& [arguments, names_both] : cases) {
+    EXPECT_EQ(CommandLineNamesNameAndDirectory(arguments), names_both)
+        << ::testing::PrintToString(arguments);
   }
 }
 

@@ -1,7 +1,10 @@
 // Opening a sandbox desk: path resolution, the database login, a missing desk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/run_error.h"
 #include "sandbox/sandbox_desk_fixture.h"
@@ -142,6 +145,64 @@ TEST_F(SandboxOpenTest, OpeningWhatIsNoDeskSaysSoInPlainWords) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
+}
+
+// The folder's entries: what a failed creation must leave as it was.
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SandboxOpenTest, AFailedCreationLeavesNothingAndSaysWhy) {
+  const std::filesystem::path dir(ProgramDirectory());
+  const auto fail_to_fill = [](DeskFile&) {
+    throw DeskFileError(13, "database or disk is full", DeskTrouble::kFull);
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    std::function<void(DeskFile&)> fill;
+    std::string message;  // a part of the failure's text
+  };
+  std::vector<Case> cases = {
+      {"a folder that is not there",
+       (dir / "absent" / "desk.sqlite").string(),
+       {},
+       "cannot create the desk " + (dir / "absent" / "desk.sqlite").string()},
+      {"filling fails half-way", (dir / "half.sqlite").string(), fail_to_fill,
+       "database or disk is full"},
+  };
+#ifndef _WIN32
+  // Windows limits the whole path rather than each name, in its own words.
+  cases.push_back({"a name longer than the system allows",
+                   (dir / std::string(300, 'n')).string(),
+                   {},
+                   "File name too long"});
+  // The desk itself fits, its -wal and -shm names do not.
+  cases.push_back({"no room for the companions' names",
+                   (dir / std::string(254, 'c')).string(),
+                   {},
+                   "the path is too long"});
+#endif
+  const std::vector<std::string> before = Entries(dir);
+  for (const Case& c : cases) {
+    try {
+      DeskFile::CreateNew(c.path, c.fill);
+      ADD_FAILURE() << c.what << ": created";
+    } catch (const DeskFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find("already exists"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(Entries(dir), before) << c.what;
+  }
+  // Once the cause is gone, the same path is made.
+  auto desk = DeskFile::CreateNew((dir / "half.sqlite").string());
+  EXPECT_NE(desk, nullptr);
 }
 
 TEST_F(SandboxOpenTest, CreatingOverAnExistingDeskIsRefused) {

@@ -7,7 +7,7 @@ namespace kestrel::testing {
 TestRun::TestRun(std::string command_line)
     : state(Services{clock, files, registry,
                      ProgramIdentity{"Kestrelbatch", "/apps", {std::move(command_line)}, '/'},
-                     database.Opener()}) {
+                     database.Opener(), standard_error}) {
   files.directories = {"/apps/", "/work/"};
 }
 

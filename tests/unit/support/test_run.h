@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct TestRun {
   InMemoryFileSystem files;
   InMemoryRegistry registry;
   ScriptedDatabase database;
+  // What the run wrote to standard error.
+  std::ostringstream standard_error;
   RunState state;
 
   // The command line given as one argument, the way a caller passing one

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <iostream>
 
 #include "commands.h"
@@ -22,15 +21,8 @@ int CreateCommand(const std::vector<std::string>& words) {
       SecretFrom(arguments, "user-password", "KESTREL_SANDBOX_USER_PASSWORD");
 
   const std::string& path = arguments.Positional(0);
-  auto desk = DeskFile::CreateNew(path);  // refuses an existing path
-  try {
-    SeedDemonstrationData(*desk, credentials);
-  } catch (...) {
-    desk.reset();
-    std::remove(path.c_str());  // leave no half-made desk behind
-    for (const char* suffix : {"-wal", "-shm"}) std::remove((path + suffix).c_str());
-    throw;
-  }
+  // Refuses an existing path; a failure leaves nothing behind.
+  DeskFile::CreateNew(path, [&](DeskFile& desk) { SeedDemonstrationData(desk, credentials); });
   std::cout << "created desk " << path << " (database login '" << credentials.login_name
             << "'; desk users demo, jsmith, opsbot)\n";
   return kExitOk;

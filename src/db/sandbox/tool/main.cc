@@ -24,13 +24,14 @@ struct NamedCommand {
 constexpr NamedCommand kCommands[] = {
     {"create", CreateCommand, "create PATH [--login NAME]",
      "create a desk with demonstration data, readable by its owner only;\n"
-     "refuses an existing PATH. The database login (default \"kestrel\") gets\n"
+     "refuses an existing PATH and leaves nothing behind when it fails.\n"
+     "The database login (default \"kestrel\") gets\n"
      "KESTREL_SANDBOX_LOGIN_PASSWORD, the desk users demo, jsmith and opsbot\n"
      "get KESTREL_SANDBOX_USER_PASSWORD (or the options --login-password /\n"
      "--user-password, which other local users can see in the process list)"},
     {"tickets", TicketsCommand, "tickets PATH", "list the tickets"},
     {"sessions", SessionsCommand, "sessions PATH",
-     "list the application-server sessions (live, closed or expired)"},
+     "list the application-server sessions (live, ended or expired)"},
     {"add-user", AddUserCommand, "add-user PATH USER_ID [--name FULL_NAME]",
      "add a desk user; password from KESTREL_SANDBOX_PASSWORD (or --password)"},
     {"add-login", AddLoginCommand, "add-login PATH LOGIN",
@@ -66,7 +67,9 @@ void PrintHelp() {
     std::cout << "  " << command.usage << '\n';
     PrintIndented(command.description, 6);
   }
-  std::cout << "\nexit status: 0 done, 1 failed, 2 wrong command line.\n";
+  std::cout << "\nAn argument that starts with - is an option; put -- before a PATH or value\n"
+               "that starts with - (kestrel-sandbox create -- -odd.sqlite).\n"
+               "\nexit status: 0 done, 1 failed, 2 wrong command line.\n";
 }
 
 void PrintCommandHelp(const NamedCommand& command) {
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
   }
   for (const NamedCommand& command : kCommands) {
     if (args[0] != command.name) continue;
-    if (args.size() >= 2 && args[1] == "--help") {
+    if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
       PrintCommandHelp(command);
       return kExitOk;
     }

@@ -9,17 +9,27 @@
 
 namespace kestrel::sandbox_tool {
 
+bool LooksLikeOption(const std::string& word) {
+  // "-" alone and negative numbers (an object id) are values.
+  return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
+}
+
 ToolArguments::ToolArguments(const std::vector<std::string>& words,
                              const std::vector<std::string>& known) {
+  bool options_ended = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (word.rfind("--", 0) != 0 || word.size() == 2) {
+    if (!options_ended && word == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !LooksLikeOption(word)) {
       positionals_.push_back(word);
       continue;
     }
-    const std::string name = word.substr(2);
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
-      throw UsageError("unknown option " + word);
+    const std::string name = word.rfind("--", 0) == 0 ? word.substr(2) : std::string();
+    if (name.empty() || std::find(known.begin(), known.end(), name) == known.end()) {
+      throw UsageError("unknown option " + word + " (an argument that starts with - follows --)");
     }
     if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
     options_[name] = words[++i];

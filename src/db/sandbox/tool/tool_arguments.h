@@ -19,11 +19,17 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether `word` is read as an option: it starts with "-", and is neither "-"
+// alone nor a negative number.
+bool LooksLikeOption(const std::string& word);
+
 // A command's arguments: positionals in order and "--name value" options.
 class ToolArguments {
  public:
   // Parses `words` (after the command name); only options in `known` are
-  // accepted, each taking one value. Throws UsageError.
+  // accepted, each taking one value; any other word that looks like an
+  // option is a UsageError, so a mistyped option never becomes a file name.
+  // After "--" every word is a positional (a desk file named "-h").
   ToolArguments(const std::vector<std::string>& words, const std::vector<std::string>& known);
 
   // Requires exactly `count` positionals. Throws UsageError.

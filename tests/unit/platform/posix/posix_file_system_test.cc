@@ -69,7 +69,8 @@ pid_t EndedProcess() {
   return child;
 }
 
-// Hidden, short, and writable by its owner only until it is handed over.
+// Hidden, short, and open to its owner only until it is handed over; then
+// it reads as any new file of the process.
 TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
   // The longest name the file system takes: the staged name must not grow with it.
   const std::string name = std::string(251, 'n') + ".out";
@@ -82,11 +83,15 @@ TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
       << *staged.begin();
   struct stat info;
   ASSERT_EQ(stat((dir_ + *staged.begin()).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
   file->Append("B|1|1|2\r\n");
   file->Commit();
   EXPECT_THAT(Names(), ElementsAre(name));
   EXPECT_EQ(Content(dir_ + name), "A|1|1|1\r\nB|1|1|2\r\n");
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_EQ(stat((dir_ + name).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u & ~mask);
 }
 
 // Runs killed before their hand-over leave staged files: the next staged

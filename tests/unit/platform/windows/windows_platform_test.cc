@@ -131,6 +131,21 @@ TEST_F(WindowsFileSystemTest, StagingRemovesWhatEndedRunsLeft) {
   EXPECT_EQ(EntryCount(), 2u);
 }
 
+// The sweep takes only the names staging makes: a caller's own ".kb.*.tmp"
+// files, and a folder of a staged file's name, stay.
+TEST_F(WindowsFileSystemTest, StagingLeavesOtherNamesAlone) {
+  const std::string kept[] = {".kb.notes.tmp", ".kb.0.0.tmp", ".kb.x.1.tmp", ".kb.4294967290.tmp"};
+  for (const std::string& name : kept) {
+    FileHandle(::CreateFileW(WideFromUtf8(Utf8Path(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  fs::create_directory(dir_ / ".kb.4294967290.1.tmp");
+  WriteWhole(Utf8Path("req42.out"), "done\r\n");
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".kb.4294967290.1.tmp"));
+  EXPECT_EQ(EntryCount(), std::size(kept) + 2);
+}
+
 TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
   const std::string name =
       "Gr\xC3\xBC\xC3\x9F"
@@ -157,6 +172,12 @@ TEST_F(WindowsFileSystemTest, AppendWaitsForAHeldLockABoundedTime) {
   ASSERT_TRUE(::LockFileEx(holder->get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                            MAXDWORD, MAXDWORD, &whole_file));
   EXPECT_EQ(ErrorOf([&] { files_.Append(log, "refused\r\n"); }), kPermissionDenied);
+  try {  // the operator is told which file, and why, as on POSIX
+    files_.Append(log, "refused\r\n");
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.context().rfind(log + ": ", 0), 0u) << error.context();
+    EXPECT_GT(error.context().size(), log.size() + 2);
+  }
 
   std::thread release([&holder] {
     ::Sleep(200);

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace kestrel::db::odbc {
+
+// The facts of the ODBC back end that the run uses and the self-check
+// reports, each defined here once.
+
+// The driver the connection string names, as it must be registered with the
+// driver manager (odbcinst.ini's section, or the Windows driver list).
+inline constexpr char kDriverName[] = "SQL Server";
+
+// The login timeout set on every connection, in seconds: a log-in ends
+// within it (plus kWallClockMarginSeconds) whatever the server does.
+inline constexpr int kLoginTimeoutSeconds = 15;
+
+// The query timeout set on every call, in seconds: a stored-procedure call,
+// from its execution to its last result, ends within it (plus
+// kWallClockMarginSeconds) whatever the server sends.
+inline constexpr int kQueryTimeoutSeconds = 30;
+
+// How long past a timeout the back end waits for the driver's own timeout
+// before it cuts the link to the server itself. The driver's timeouts only
+// count silence; this margin bounds the whole step by the wall clock.
+inline constexpr int kWallClockMarginSeconds = 5;
+
+}  // namespace kestrel::db::odbc

@@ -1,0 +1,105 @@
+// The built Kestrelbatch run as a process, with the program's own timeouts,
+// against a server that stalls or floods: the run ends (a hang would be cut
+// by the test's ctest timeout), answers the timeout or the login failure, and
+// writes its response. The bounds themselves are proved with short timeouts
+// in odbc_misbehaving_peer_test.cc.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/odbc_peer_test.h"
+#include "support/odbc_test_environment.h"
+#include "support/tds_peer.h"
+
+namespace kestrel::testing {
+namespace {
+
+using e2e::BatchInstall;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+class BatchOverMisbehavingOdbcTest : public ::testing::Test {
+ protected:
+  // Runs a ticket list request against a peer playing `scenario`; returns
+  // its response.
+  std::string RunAgainst(const std::string& scenario) {
+    std::string why;
+    if (!PrepareOdbcTestEnvironment(why)) {
+      skipped_ = why;
+      return "";
+    }
+    peer_ = std::make_unique<TdsPeer>(scenario);
+    install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+    install.WriteRequest("req7", {"REQUEST_TYPE|1|1|REQUEST_PROBLEM",
+                                  "REQUEST_METHOD|1|1|" + method_, "REQUEST_OBJECT_CID|1|1|0001",
+                                  "REQUEST_OBJECT_ID|1|1|1234", "REQUEST_SYSTEM|1|1|SAP"});
+    EXPECT_EQ(install.RunRequest("req7").exit_code, 0);
+    EXPECT_TRUE(install.ResponseExists("req7"));
+    return install.Response("req7");
+  }
+
+  BatchInstall install;
+  std::unique_ptr<TdsPeer> peer_;
+  std::string method_ = "REQUEST_QUERY";
+  std::string skipped_;
+};
+
+// Pre-login answered, then nothing: the log-in gives up after the login
+// timeout and margin, and the run answers the failure as for any log-in that
+// could not be made.
+TEST_F(BatchOverMisbehavingOdbcTest, SilentLoginIsAnsweredAsALoginTimeout) {
+  const std::string response = RunAgainst(R"({"login": "silent_after_prelogin"})");
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(response,
+            "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
+            "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
+            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase\r\n");
+}
+
+// The ticket list stalls after its first rows: the rows read stay in the
+// response, followed by the call's timeout.
+TEST_F(BatchOverMisbehavingOdbcTest, StalledTicketListIsAnsweredWithTheCallTimeout) {
+  const std::string response = RunAgainst(R"({
+    "procedures": {
+      "_ZEMAutoConnect": {"outputs": [5, 0]},
+      "_ZEMProblemList": {
+        "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20}],
+                         "generate": {"count": 10, "row": ["P-{n}"]},
+                         "stall_after_rows": 2}]}}})");
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(response,
+            "REQUEST_RETURN_CODE|1|1|0\r\n"
+            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-1\r\n"
+            "REQUEST_PROBLEM_ID|1|1|P-2\r\n"
+            "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
+            "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
+            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
+}
+
+// A thousand error records on a lookup: the log holds the first 100 as "ADO
+// Error" lines and one more line saying how many were left.
+TEST_F(BatchOverMisbehavingOdbcTest, ErrorFloodIsLoggedUpToTheCap) {
+  method_ = "REQUEST_OBJECT_PATH";
+  const std::string response =
+      RunAgainst(R"({"procedures": {"_GetObjectPath": {"error_count": 1000}}})");
+  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  EXPECT_EQ(response, "");
+  const std::vector<std::string> log = install.LogMessages();
+  const auto ado_lines = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("ADO Error #", 0) == 0;
+  });
+  EXPECT_EQ(ado_lines, 101);
+  EXPECT_THAT(log, Contains("ADO Error #-2147217900|Flood 1.|(Source: [FreeTDS][SQL "
+                            "Server])|(SQL State: 42000)|(NativeError: 50000)"));
+  EXPECT_THAT(log, Contains("ADO Error #-2147217900|\xE2\x80\xA6 and 900 more|(Source: "
+                            "Kestrelbatch)|(SQL State: 42000)|(NativeError: 0)"));
+}
+
+}  // namespace
+}  // namespace kestrel::testing
