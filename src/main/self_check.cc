@@ -9,6 +9,7 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
+#include "db/odbc/odbc_facts.h"
 #include "kestrel_version.h"
 #include "main/shown_path.h"
 #include "platform/file_access.h"
@@ -419,8 +420,7 @@ std::string InstalledRegistrationScript(const ProgramIdentity& program) {
 void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings& settings,
                Report& report) {
   const db::ConnectionString run_defaults;
-  // The connection string names the driver in braces: "{SQL Server}".
-  const std::string driver = run_defaults.driver.substr(1, run_defaults.driver.size() - 2);
+  const std::string driver = db::odbc::kDriverName;
   bool registered = true;
   bool driver_failed = false;
   if (setup.inspect_driver) {
@@ -451,7 +451,9 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
                 "after a comma: \"host,port\"");
   }
   report.Note("connecting to " + Quoted(settings.server) + ", database " +
-              Quoted(run_defaults.database) + " (login timeout 15 s, query timeout 30 s)");
+              Quoted(run_defaults.database) + " (login timeout " +
+              std::to_string(db::odbc::kLoginTimeoutSeconds) + " s, query timeout " +
+              std::to_string(db::odbc::kQueryTimeoutSeconds) + " s)");
   const std::optional<db::DatabaseFailure> failure =
       TryLogIn(state, settings, report, driver_failed);
   if (!failure || !setup.odbc_login_hint) return;

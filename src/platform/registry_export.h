@@ -69,7 +69,8 @@ class RegistryExport {
   // path with an empty component.
   bool DeleteKey(RegistryKey root, std::string_view path);
   size_t key_count() const { return keys_.size(); }
-  // The names of the keys the file lists, as spelled (RegistryExportKey::name).
+  // The names of the keys the file lists, as spelled (RegistryExportKey::name),
+  // ordered by root key, then by path ignoring ASCII case.
   std::vector<std::string> KeyNames() const;
 
  private:

@@ -104,16 +104,13 @@ namespace {
 // someone besides root and `account` change what it holds.
 std::optional<LooseSettings> LooseEntry(const std::string& path, const struct stat& status,
                                         bool folder, uid_t account) {
-  LooseSettings loose;
-  loose.path = path;
-  loose.folder = folder;
-  loose.mode = status.st_mode & 07777;
-  loose.owner = AccountName(status.st_uid);
-  loose.foreign_owner = status.st_uid != 0 && status.st_uid != account;
+  const bool foreign_owner = status.st_uid != 0 && status.st_uid != account;
   const bool others_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool sticky = folder && (status.st_mode & S_ISVTX) != 0;
-  if (loose.foreign_owner || (others_write && !sticky)) return loose;
-  return std::nullopt;
+  if (!foreign_owner && (!others_write || sticky)) return std::nullopt;
+  // Every run asks, so the account database is read only for a refusal.
+  return LooseSettings{path, folder, static_cast<uint32_t>(status.st_mode & 07777),
+                       AccountName(status.st_uid), foreign_owner};
 }
 
 // The folders from the one holding `path` up to the root.

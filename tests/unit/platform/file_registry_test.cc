@@ -315,8 +315,8 @@ TEST(RegistryExportKeyNamesTest, KeysAsTheFileSpellsThem) {
       "[HKEY_LOCAL_MACHINE\\software\\larkmoor\\dbx]\r\n[HKEY_CURRENT_USER\\Other]\r\n");
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->KeyNames(),
-            (std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Larkmoor\\DBX",
-                                      "HKEY_CURRENT_USER\\Other"}));
+            (std::vector<std::string>{"HKEY_CURRENT_USER\\Other",
+                                      "HKEY_LOCAL_MACHINE\\Software\\Larkmoor\\DBX"}));
 }
 
 }  // namespace
