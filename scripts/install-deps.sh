@@ -11,7 +11,7 @@ packages=(
   unixodbc unixodbc-dev tdsodbc freetds-bin
   libsqlite3-dev sqlite3
   nettle-dev
-  python3
+  python3 jq
   scdoc dpkg-dev binutils
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core

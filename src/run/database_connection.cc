@@ -41,6 +41,7 @@ int ConnectToDatabase(RunState& state) {
     WriteToLogFile(state, "ADO Connection String.|UserId := " + state.UserId +
                               "|Server Name := " + state.ServerName);
     state.DbConnection->Open(cs);
+    state.record.connection_opened = true;
   });
   return opened ? result : 0;
 }
