@@ -21,7 +21,7 @@ packages=(
   clang libclang-rt-dev clang-format
   unixodbc tdsodbc freetds-bin
   sqlite3
-  python3
+  python3 jq
   scdoc dpkg-dev binutils lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core

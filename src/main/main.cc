@@ -5,6 +5,7 @@
 // standard output instead and never touch the log or a request.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "db/backend.h"
@@ -18,6 +19,7 @@
 #include "main/self_check.h"
 #include "platform/installed_paths.h"
 #include "platform/system_platform.h"
+#include "run/run_journal.h"
 #include "run/run_state.h"
 
 int main(int argc, char** argv) {
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
       if (hint_usage) std::fputs(kestrel::UsageHint().c_str(), stderr);
       break;
   }
+  const kestrel::RunJournal journal(state, platform.settings_file);
   kestrel::Main(state);
+  if (const std::optional<kestrel::RunError> failure = journal.Write(state)) {
+    std::fprintf(
+        stderr, "Kestrelbatch: the run journal was not written: %s\n",
+        failure->context().empty() ? failure->description().c_str() : failure->context().c_str());
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/date_time.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace kestrel {
@@ -57,6 +58,17 @@ void AppendGeneralDateText(std::string& out, const DateTime& value) {
     end = PutTime(end, value);
   }
   out.append(text, end);
+}
+
+std::string Iso8601Text(const ZonedDateTime& value) {
+  const DateTime& t = value.local;
+  const int offset = value.utc_offset_minutes;
+  const int offset_abs = offset < 0 ? -offset : offset;
+  char text[128];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month,
+                t.day, t.hour, t.minute, t.second, value.millisecond, offset < 0 ? '-' : '+',
+                offset_abs / 60, offset_abs % 60);
+  return text;
 }
 
 }  // namespace kestrel

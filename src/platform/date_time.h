@@ -16,6 +16,16 @@ struct DateTime {
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// A local time to the millisecond with its offset from UTC.
+struct ZonedDateTime {
+  DateTime local;
+  int millisecond = 0;
+  int utc_offset_minutes = 0;  // east of Greenwich positive
+};
+
+// ISO 8601 with the offset: "2026-12-17T13:42:05.123+01:00" ("+00:00" for UTC).
+std::string Iso8601Text(const ZonedDateTime& value);
+
 // The general date form in the United States layout: "M/D/YYYY h:mm:ss AM".
 // At exactly midnight only the date is written; a value on the zero date
 // (12/30/1899) is written as its time alone.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/run_error.h"
 
 namespace kestrel {
 
@@ -36,6 +40,42 @@ class StagedFile {
   virtual void Commit() = 0;
 };
 
+// How long the appends of one writer (one run's log lines, say) may wait, in
+// all, for another holder of a file's lock. An append waits at most what is
+// left; once a wait has used it up, that append and every later one through
+// the same patience write without the lock, so a lock that another process
+// keeps costs one short wait, not one per append.
+class LockPatience {
+ public:
+  // Parallel runs hold a file's lock for one write only.
+  static constexpr std::chrono::milliseconds kPerRun{2000};
+
+  explicit LockPatience(std::chrono::milliseconds total = kPerRun) : left_(total) {}
+
+  std::chrono::nanoseconds left() const { return left_; }
+  bool given_up() const { return left_ <= std::chrono::nanoseconds::zero(); }
+  // Takes `waited` off what is left.
+  void Spend(std::chrono::nanoseconds waited) {
+    left_ = waited >= left_ ? std::chrono::nanoseconds::zero() : left_ - waited;
+  }
+  void GiveUp() { left_ = std::chrono::nanoseconds::zero(); }
+
+ private:
+  std::chrono::nanoseconds left_;
+};
+
+// Why an append to a path would fail, told before trying.
+struct AppendFault {
+  // What the append would fail with: its number, description and context
+  // (the path and the system's words, e.g. "/var/log/k.log: Permission
+  // denied", or "...: not a regular file (a FIFO)").
+  RunError error;
+  // The account that owns the file, or the folder it would be created in,
+  // where the refusal is a matter of permissions and the platform tells
+  // (POSIX: the user name, or its number when it has none); else empty.
+  std::string owner;
+};
+
 // The file operations the run needs. Every failure throws RunError with the
 // run-time file error number of its cause (53 file not found, 70 permission
 // denied or locked, 61 disk full, 75 path/file access error, 76 path not
@@ -55,13 +95,24 @@ class FileSystem {
 
   virtual void Delete(const std::string& path) = 0;
 
-  // Appends `bytes` to the file, creating it when missing, in one write under
-  // an exclusive lock, so lines of parallel writers never interleave; a
-  // failed write leaves the file as it was, without a piece of `bytes`. Another
-  // holder of the lock is waited for a short, bounded time (about two
-  // seconds: a writer holds it for one write only); after that the append
-  // fails with 70 permission denied, as for a locked file.
-  virtual void Append(const std::string& path, std::string_view bytes) = 0;
+  // Appends `bytes` to the file, creating it when missing (readable and
+  // writable by its owner, readable by its group), in one write under an
+  // exclusive lock, so lines of parallel writers never interleave; a failed
+  // write leaves the file as it was, without a piece of `bytes`. Another
+  // holder of the lock is waited for as long as `patience` has left; when
+  // that runs out, the bytes are written without the lock, and so are those
+  // of every later append through the same patience. Anything at `path` but
+  // a regular file (a directory, FIFO, socket or device) is never opened to
+  // be written or waited on: the append fails with 75 path/file access error.
+  virtual void Append(const std::string& path, std::string_view bytes, LockPatience& patience) = 0;
+
+  // Why Append(path, ...) would fail now, found without writing to the file
+  // or creating it: something there that is not a regular file (75), no
+  // permission to write it or to create it in its folder (70, with the
+  // owner), a folder that does not exist (76). Nothing when an append could
+  // be made. A lock held by another process is no fault: an append then
+  // writes without it.
+  virtual std::optional<AppendFault> InspectAppend(const std::string& path) = 0;
 
   // Starts a file that becomes `path` on Commit. First removes the temporary
   // files in that directory that earlier runs left when they ended before

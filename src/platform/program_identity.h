@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct ProgramIdentity {
 // its name as given. Each platform finds the path its own way and hands it here.
 ProgramIdentity IdentifyProgram(std::string_view executable_path, char separator, int argc,
                                 const char* const* argv);
+
+// The running process's number, as the system's process lists show it.
+int64_t CurrentProcessId();
 
 // `path` as the program opens it: an absolute path as given, a relative one
 // taken from the program's directory. With "/" as separator a path is absolute

@@ -31,45 +31,14 @@ bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // Decodes the well-formed UTF-8 sequence at `text[i]`, advancing `i` past it;
 // on ill-formed input gives U+FFFD and advances one byte.
 char32_t DecodeUtf8(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  size_t length = 0;
-  char32_t c = 0;
-  uint8_t low = 0x80;  // the range of the second byte (Unicode's well-formed table)
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
+  const size_t length = Utf8SequenceLength(text.substr(i));
+  if (length == 0) {
     ++i;
     return kReplacementCharacter;
   }
-  if (i + length > text.size()) {
-    ++i;
-    return kReplacementCharacter;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t b = byte(i + k);
-    if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) {
-      ++i;
-      return kReplacementCharacter;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
+  constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = static_cast<uint8_t>(text[i]) & kLeadBits[length];
+  for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
   i += length;
   return c;
 }
@@ -99,6 +68,35 @@ bool AppendUnits(std::u16string_view units, std::string_view replacement, std::s
 }
 
 }  // namespace
+
+size_t Utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  uint8_t low = 0x80;  // the range of the second byte (Unicode's well-formed table)
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t b = byte(k);
+    if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return 0;
+  }
+  return length;
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string units;

@@ -11,6 +11,11 @@ namespace kestrel {
 // and from the UTF-16 that wide parameters, wide columns and UTF-16 settings
 // files use.
 
+// The length in bytes (1 to 4) of the well-formed UTF-8 sequence that begins
+// `text`, or 0 when it begins with none: empty, a stray continuation byte, an
+// overlong form, an encoded surrogate, beyond U+10FFFF, or cut short.
+size_t Utf8SequenceLength(std::string_view text);
+
 // UTF-8 to UTF-16. Each byte that does not begin a well-formed sequence
 // (stray continuation, overlong form, encoded surrogate, beyond U+10FFFF,
 // cut short) becomes one U+FFFD and the next byte is read afresh.

@@ -44,6 +44,7 @@ int ConnectToDatabase(RunState& state) {
       throw;
     }
     WipeText(cs.password);
+    state.record.connection_opened = true;
   });
   // Nothing after the log-in needs the password: it does not stay in memory
   // (where a dump or a stray read could find it).

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "files/log_text.h"
 #include "run/run_state.h"
 #include "run/trap.h"
 
@@ -10,8 +11,32 @@ namespace kestrel {
 
 namespace {
 
+// Notes a return code, and the message and source lines that follow it, for
+// the run journal.
+void NoteForJournal(RunRecord& record, std::string_view name, std::string_view value) {
+  if (name == "REQUEST_RETURN_CODE") {
+    if (record.return_codes.size() >= RunRecord::kNotedReturnCodesMax) {
+      ++record.return_codes_not_noted;
+      return;
+    }
+    NotedReturnCode& noted = record.return_codes.emplace_back();
+    noted.code = CutToBound(value, RunRecord::kNotedTextMaxBytes);
+    noted.after_response = record.response_written || record.response_failure.has_value();
+    return;
+  }
+  // Only the last code noted takes what follows it.
+  if (record.return_codes.empty() || record.return_codes_not_noted > 0) return;
+  NotedReturnCode& last = record.return_codes.back();
+  if ((name == "REQUEST_ERROR_MSG" || name == "REQUEST_ERROR_MSG_CODE") && last.message.empty()) {
+    last.message = CutToBound(value, RunRecord::kNotedTextMaxBytes);
+  } else if (name == "REQUEST_ERROR_SOURCE" && last.source.empty()) {
+    last.source = CutToBound(value, RunRecord::kNotedTextMaxBytes);
+  }
+}
+
 void Append(RunState& state, std::string_view name, std::string_view value, int16_t second,
             int16_t third) {
+  NoteForJournal(state.record, name, value);
   if (second == 1 && third == 1) {  // nearly every line: no numbers to format
     state.OutputLines.Append({name, "|1|1|", value});
     return;

@@ -15,6 +15,17 @@ struct RecordedError {
   std::string context;  // the path and the system's words; may be empty
 };
 
+// A REQUEST_RETURN_CODE line of the response with the message and source
+// lines that follow it, each cut to kNotedTextMaxBytes.
+struct NotedReturnCode {
+  std::string code;
+  std::string message;  // REQUEST_ERROR_MSG (or REQUEST_ERROR_MSG_CODE); empty when none
+  std::string source;   // REQUEST_ERROR_SOURCE; empty when none
+  // Appended once the response file was written or had failed (the session
+  // release's report), so in no response file.
+  bool after_response = false;
+};
+
 // Facts of one run that neither its response nor its log keeps, gathered as
 // the run goes, for the run journal and standard error. Routines note facts
 // here; nothing in the run reads them back to decide anything.
@@ -30,6 +41,17 @@ struct RunRecord {
   std::optional<RecordedError> earlier_response_kept;
   // Errors trapped and answered in the response, with their context.
   std::vector<RecordedError> trapped;
+
+  // The first kNotedReturnCodesMax return codes the run answered, in order,
+  // and how many came after them: noted as lines are appended, so a large
+  // answer costs no memory here.
+  std::vector<NotedReturnCode> return_codes;
+  uint64_t return_codes_not_noted = 0;
+  static constexpr size_t kNotedReturnCodesMax = 32;
+  static constexpr size_t kNotedTextMaxBytes = 1024;
+
+  // Log lines that could not be written (each answered in the response).
+  uint64_t log_lines_failed = 0;
 };
 
 }  // namespace kestrel

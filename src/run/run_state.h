@@ -38,6 +38,9 @@ struct RunState {
   // What the journal and standard error are told about this run.
   RunRecord record;
 
+  // How long this run's log lines may still wait for the log's lock.
+  LockPatience log_lock_patience;
+
   const std::string& ProgramName() const { return services.program.program_name; }
   const std::string& ProgramDirectory() const { return services.program.program_directory; }
 };

@@ -27,7 +27,10 @@ class NoFiles : public kestrel::FileSystem {
     return nullptr;
   }
   void Delete(const std::string&) override {}
-  void Append(const std::string&, std::string_view) override {}
+  void Append(const std::string&, std::string_view, kestrel::LockPatience&) override {}
+  std::optional<kestrel::AppendFault> InspectAppend(const std::string&) override {
+    return std::nullopt;
+  }
   std::unique_ptr<kestrel::StagedFile> CreateStaged(const std::string&) override { return nullptr; }
 };
 

@@ -152,10 +152,10 @@ TEST_F(HostileFilesTest, RequestFileLargerThanTheBoundIsRefusedUnread) {
   }
 }
 
-// While another process holds the log's lock, each line waits a bounded
-// time and is then reported as a locked file (70); the run goes on, and the
-// lines after the holder let go are logged.
-TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
+// While another process holds the log's lock, the run waits for it once, a
+// short time, then writes every line without it: the run ends well before
+// the holder lets go, its response as always and its log whole.
+TEST_F(HostileFilesTest, LockedLogCostsTheRunOneShortWait) {
   install.WriteRequest("req42", UnsupportedRequest());
   std::ofstream(install.LogPath()).flush();
   int ready[2];
@@ -173,34 +173,41 @@ TEST_F(HostileFilesTest, LockedLogIsReportedAfterABoundedWait) {
       flock(fd, LOCK_EX);
     }
     (void)!write(ready[1], "x", 1);
-    sleep(6);
+    sleep(120);
     _exit(0);
   }
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
+  // The run ended while the lock was still held.
+  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
 
-  // The lines written while the lock was held are missing from the start of
-  // the log, one report each at the start of the response.
-  const std::vector<std::string> all = {"Kestrelbatch.exe started.", "GetFromRegistry() called.",
-                                        "UserId := kestrel",
-                                        "Password := ", "Server := sandbox:desk.sqlite"};
+  EXPECT_EQ(install.Response("req42"), kUnsupportedAnswer);
   const std::vector<std::string> logged = install.LogMessages();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.front(), "Kestrelbatch.exe started.");
+  EXPECT_EQ(logged.back(), "WriteOutputFile() called.");
+}
+
+// A FIFO at the log path, with no reader or with one, is never opened to be
+// written: every line is answered as a path/file access error, and the run
+// ends with its response.
+TEST_F(HostileFilesTest, LogThatIsAFifoEndsTheRunWithPathAccessErrors) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a FIFO is the POSIX build's";
+  install.WriteRequest("req42", UnsupportedRequest());
+  ASSERT_EQ(mkfifo(install.LogPath().c_str(), 0600), 0);
+  EXPECT_EQ(install.RunRequest("req42").exit_code, 0);
+  const std::string report = ErrorLines(75, "Path/File access error", "WriteToLogFile");
   const std::string response = install.Response("req42");
-  const std::string report = ErrorLines(70, "Permission denied", "WriteToLogFile");
+  // One report for each line: those before the answer, then the response's own.
   size_t reports = 0;
   while (response.compare(reports * report.size(), report.size(), report) == 0) ++reports;
-  ASSERT_GE(reports, 1u);
-  ASSERT_LT(reports, all.size());
-  EXPECT_EQ(response.substr(reports * report.size()), kUnsupportedAnswer);
-  ASSERT_GE(logged.size(), all.size() - reports);
-  EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + (all.size() - reports)),
-            std::vector<std::string>(all.begin() + reports, all.end()));
-  EXPECT_EQ(logged.back(), "WriteOutputFile() called.");
+  EXPECT_GE(reports, 5u);
+  EXPECT_EQ(response.substr(reports * report.size()), kUnsupportedAnswer + report);
 }
 
 // Under a file-size limit the response cannot be written: reported as a full
@@ -219,8 +226,12 @@ TEST_F(HostileFilesTest, FileSizeLimitLeavesNoResponseBehind) {
                  install.environment);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(NamesIn(install.requests()), (std::set<std::string>{"req42.in", "old.in"}));
+  // The log line carries the start of the method; the rest is counted.
   const std::vector<std::string> log = install.LogMessages();
-  EXPECT_THAT(log, Contains("Unsupported method.|Method Value := " + method));
+  const std::string logged = "Unsupported method.|Method Value := ";
+  const size_t kept = 8192 - logged.size();
+  EXPECT_THAT(log, Contains(logged + method.substr(0, kept) + "... (" +
+                            std::to_string(method.size() - kept) + " more bytes)"));
   const std::string told = "WriteOutputFile() failed: 61 Disk full: " + install.requests() +
                            "/req42.out: File too large";
   ASSERT_GE(log.size(), 2u);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -81,25 +82,91 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
-// Takes an exclusive flock, waiting at most `patience` for another holder.
-// Throws EWOULDBLOCK's error (a locked file) when the holder keeps it longer.
-void LockExclusively(int fd, const std::string& path, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+// Takes an exclusive flock, waiting for another holder as long as `patience`
+// has left and spending what it waits. Returns false, the patience given up,
+// when the holder keeps the lock longer.
+bool LockExclusively(int fd, const std::string& path, LockPatience& patience) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + patience.left();
   std::chrono::milliseconds pause(1);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) throw ErrnoError(errno, path);
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) throw ErrnoError(EWOULDBLOCK, path);
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      patience.GiveUp();
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
+  patience.Spend(Clock::now() - start);
+  return true;
 }
 
-// Parallel runs hold the log's lock for one write only.
-constexpr std::chrono::milliseconds kLockPatience(2000);
+// The error for a path where something other than a regular file lies.
+RunError NotARegularFile(const std::string& path, mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "not a file";
+  RunError error(kPathFileAccessError);
+  error.set_context(path + ": not a regular file (" + kind + ")");
+  return error;
+}
+
+// The folder `path` lies in ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The user name of `uid`, or its number when it has none.
+std::string AccountName(uid_t uid) {
+  std::string buffer(16384, '\0');
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+// Opens the regular file at `path` for appending, creating it when missing.
+// Anything else there is refused before it is opened, and a FIFO or device
+// swapped in at the last moment is opened without blocking and refused.
+int OpenForAppending(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw NotARegularFile(path, info.st_mode);
+  }
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+             S_IRUSR | S_IWUSR | S_IRGRP);
+  if (fd < 0) {
+    const int err = errno;
+    // A FIFO without a reader, or a socket, put there since the look.
+    if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw NotARegularFile(path, info.st_mode);
+    }
+    throw ErrnoError(err, path);
+  }
+  if (::fstat(fd, &info) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw ErrnoError(err, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw NotARegularFile(path, info.st_mode);
+  }
+  return fd;
+}
 
 constexpr time_t kStagedFileMaxAgeSeconds = 24 * 60 * 60;
 
@@ -223,23 +290,49 @@ void PosixFileSystem::Delete(const std::string& path) {
   if (::unlink(path.c_str()) != 0) throw ErrnoError(errno, path);
 }
 
-void PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (fd.get() < 0) throw ErrnoError(errno, path);
+void PosixFileSystem::Append(const std::string& path, std::string_view bytes,
+                             LockPatience& patience) {
+  Descriptor fd(OpenForAppending(path));
   // POSIX does not promise that appends never interleave: hold an exclusive
   // lock for the one write, so parallel runs never mix inside a line.
-  LockExclusively(fd.get(), path, kLockPatience);
+  const bool locked = !patience.given_up() && LockExclusively(fd.get(), path, patience);
   struct stat before;
   if (::fstat(fd.get(), &before) != 0) throw ErrnoError(errno, path);
   try {
     WriteAll(fd.get(), bytes, path);
   } catch (const RunError&) {
     // A full disk or the file-size limit may have let part of the bytes in:
-    // take them back, so the file never ends in a piece of a line.
-    (void)!::ftruncate(fd.get(), before.st_size);
+    // take them back, so the file never ends in a piece of a line. Without
+    // the lock the end may hold another writer's line by now: it stays.
+    if (locked) (void)!::ftruncate(fd.get(), before.st_size);
     throw;
   }
   if (fd.Close() != 0) throw ErrnoError(errno, path);
+}
+
+std::optional<AppendFault> PosixFileSystem::InspectAppend(const std::string& path) {
+  const auto fault = [](RunError error, std::string owner = {}) {
+    return std::optional<AppendFault>(AppendFault{std::move(error), std::move(owner)});
+  };
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return fault(NotARegularFile(path, info.st_mode));
+    if (::access(path.c_str(), W_OK) != 0) {
+      RunError refused = ErrnoError(errno, path);
+      return fault(std::move(refused), AccountName(info.st_uid));
+    }
+    return std::nullopt;
+  }
+  if (errno != ENOENT) return fault(ErrnoError(errno, path));
+  // No file yet: an append creates it in its folder.
+  const std::string folder = FolderOf(path);
+  if (::stat(folder.c_str(), &info) != 0) return fault(ErrnoError(errno, path));
+  if (!S_ISDIR(info.st_mode)) return fault(ErrnoError(ENOTDIR, path));
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    RunError refused = ErrnoError(errno, folder);
+    return fault(std::move(refused), AccountName(info.st_uid));
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& path) {

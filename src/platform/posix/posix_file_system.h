@@ -22,7 +22,8 @@ class PosixFileSystem : public FileSystem {
   bool Exists(const std::string& path) override;
   std::unique_ptr<SequentialFile> OpenForReading(const std::string& path) override;
   void Delete(const std::string& path) override;
-  void Append(const std::string& path, std::string_view bytes) override;
+  void Append(const std::string& path, std::string_view bytes, LockPatience& patience) override;
+  std::optional<AppendFault> InspectAppend(const std::string& path) override;
   std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
 
  private:

@@ -2,6 +2,7 @@
 // factory of the real services.
 #include <limits.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -27,6 +28,17 @@ class PosixClock : public Clock {
     return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                     local.tm_hour,        local.tm_min,     local.tm_sec};
   }
+
+  ZonedDateTime NowZoned() override {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return ZonedDateTime{DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec},
+                         static_cast<int>(now.tv_nsec / 1'000'000),
+                         static_cast<int>(local.tm_gmtoff / 60)};
+  }
 };
 
 // The running executable's real path; argv[0] resolved where /proc is missing.
@@ -39,6 +51,8 @@ std::string ExecutablePath(const char* argv0) {
 }
 
 }  // namespace
+
+int64_t CurrentProcessId() { return ::getpid(); }
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   HardenProcess();

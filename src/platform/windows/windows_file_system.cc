@@ -1,6 +1,7 @@
 #include "platform/windows/windows_file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -51,8 +52,58 @@ void WriteAll(HANDLE handle, std::string_view bytes, const std::string& path) {
   }
 }
 
-constexpr int kLockAttempts = 200;  // about two seconds in all
 constexpr DWORD kLockRetryMilliseconds = 10;
+
+// Takes an exclusive lock on the whole file, waiting for another holder as
+// long as `patience` has left and spending what it waits. Returns false, the
+// patience given up, when the holder keeps the lock longer; also false for a
+// handle that cannot be locked.
+bool LockExclusively(HANDLE handle, const std::string& path, LockPatience& patience) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + patience.left();
+  for (;;) {
+    OVERLAPPED whole_file{};
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole_file)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_INVALID_FUNCTION) return false;
+    if (error != ERROR_LOCK_VIOLATION) throw Win32Error(error, path);
+    if (Clock::now() >= deadline) {
+      patience.GiveUp();
+      return false;
+    }
+    ::Sleep(kLockRetryMilliseconds);
+  }
+  patience.Spend(Clock::now() - start);
+  return true;
+}
+
+// The error for a path where something other than a file on disk lies.
+RunError NotARegularFile(const std::string& path, const char* kind) {
+  RunError error(kPathFileAccessError);
+  error.set_context(path + ": not a regular file (" + kind + ")");
+  return error;
+}
+
+// Opens the file on disk at `path` for writing, creating it when missing
+// (`create`), and hands its handle over. A directory, device or pipe there is
+// refused.
+HANDLE OpenFileOnDisk(const std::string& path, bool create) {
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw NotARegularFile(path, "a directory");
+  }
+  FileHandle file(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  if (!file.valid()) throw Win32Error(::GetLastError(), path);
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) throw NotARegularFile(path, "a device or pipe");
+  return file.Release();
+}
 
 class WindowsStagedFile : public StagedFile {
  public:
@@ -149,40 +200,26 @@ void WindowsFileSystem::Delete(const std::string& path) {
   if (!::DeleteFileW(WideFromUtf8(path).c_str())) throw Win32Error(::GetLastError(), path);
 }
 
-void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) {
-  FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) throw Win32Error(::GetLastError(), path);
+void WindowsFileSystem::Append(const std::string& path, std::string_view bytes,
+                               LockPatience& patience) {
+  FileHandle file(OpenFileOnDisk(path, true));
   // Hold an exclusive lock on the whole range for the one write, so parallel
-  // runs never mix inside a line; wait for another holder a bounded time. A
-  // device cannot be locked (ERROR_INVALID_FUNCTION): it is written without.
-  bool locked = false;
-  for (int attempt = 0;; ++attempt) {
-    OVERLAPPED whole_file{};
-    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                     MAXDWORD, &whole_file)) {
-      locked = true;
-      break;
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_INVALID_FUNCTION) break;
-    if (error != ERROR_LOCK_VIOLATION) throw Win32Error(error, path);
-    if (attempt >= kLockAttempts) throw Win32Error(ERROR_LOCK_VIOLATION, path);
-    ::Sleep(kLockRetryMilliseconds);
-  }
+  // runs never mix inside a line.
+  const bool locked = !patience.given_up() && LockExclusively(file.get(), path, patience);
   LARGE_INTEGER end{};
-  if (locked) {
-    const LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(file.get(), zero, &end, FILE_END))
-      throw Win32Error(::GetLastError(), path);
+  const LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(file.get(), zero, &end, FILE_END)) {
+    throw Win32Error(::GetLastError(), path);
   }
   try {
     WriteAll(file.get(), bytes, path);
   } catch (const RunError&) {
     // A full disk may have let part of the bytes in: take them back, so the
-    // file never ends in a piece of a line.
-    if (locked && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN))
+    // file never ends in a piece of a line. Without the lock the end may
+    // hold another writer's line by now: it stays.
+    if (locked && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN)) {
       ::SetEndOfFile(file.get());
+    }
     throw;
   }
   if (locked) {
@@ -190,6 +227,24 @@ void WindowsFileSystem::Append(const std::string& path, std::string_view bytes) 
     ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &unlock_range);
   }
   if (!file.Close()) throw Win32Error(::GetLastError(), path);
+}
+
+std::optional<AppendFault> WindowsFileSystem::InspectAppend(const std::string& path) {
+  // Access is a matter of ACLs here: opening the file for writing, without
+  // writing, tells; a folder's right to create is not inspected, and no
+  // owner is named.
+  try {
+    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      FileHandle opened(OpenFileOnDisk(path, false));
+      return std::nullopt;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) throw Win32Error(error, path);
+  } catch (const RunError& error) {
+    return AppendFault{error, {}};
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& path) {

@@ -1,5 +1,6 @@
 // The Windows half of the platform: the clock, the program's identity and the
 // factory of the real services.
+#include <cstdint>
 #include <string>
 
 #include "platform/process_hardening.h"
@@ -21,6 +22,23 @@ class WindowsClock : public Clock {
     return DateTime{local.wYear, local.wMonth,  local.wDay,
                     local.wHour, local.wMinute, local.wSecond};
   }
+
+  ZonedDateTime NowZoned() override {
+    SYSTEMTIME utc;
+    ::GetSystemTime(&utc);
+    SYSTEMTIME local = utc;
+    ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    const auto ticks = [](const SYSTEMTIME& t) {
+      FILETIME f{};
+      ::SystemTimeToFileTime(&t, &f);
+      return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) |
+                                  f.dwLowDateTime);
+    };
+    constexpr int64_t kTicksPerMinute = 60LL * 10'000'000;  // 100 ns ticks
+    return ZonedDateTime{
+        DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond},
+        local.wMilliseconds, static_cast<int>((ticks(local) - ticks(utc)) / kTicksPerMinute)};
+  }
 };
 
 // The running executable's full path, in UTF-8 with "\" separators.
@@ -38,6 +56,8 @@ std::string ExecutablePath() {
 }
 
 }  // namespace
+
+int64_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   HardenProcess();

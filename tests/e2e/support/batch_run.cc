@@ -171,6 +171,8 @@ BatchInstall::BatchInstall() : root_(directory_.path().string()) {
   environment["KESTRELBATCH_REGISTRY"] = bin() + "/Kestrelbatch.reg";
   // An empty value keeps the log beside the copy whatever the caller's says.
   environment["KESTRELBATCH_LOG"] = "";
+  // No journal unless a test names one.
+  environment["KESTRELBATCH_JOURNAL"] = "";
   environment["LC_ALL"] = "C.UTF-8";
 }
 

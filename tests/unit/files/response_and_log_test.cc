@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "files/log_text.h"
 #include "run/log_file.h"
 #include "run/response_data.h"
 #include "run/response_file.h"
@@ -229,6 +230,82 @@ TEST(WriteToLogFileTest, UnwritableLogAddsOneReportPerLine) {
   EXPECT_EQ(run.Output()[5], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteToLogFile");
 }
 
+// A lock that another process keeps costs the run one wait: the line that
+// waited it out and every later one are written without the lock, and none
+// is reported as failed.
+TEST(WriteToLogFileTest, HeldLockIsWaitedForOncePerRun) {
+  TestRun run;
+  run.files.locked_by_others.insert(TestRun::kLogPath);
+  for (const char* message : {"one", "two", "three"}) WriteToLogFile(run.state, message);
+  EXPECT_THAT(run.LogMessages(), ElementsAre("one", "two", "three"));
+  EXPECT_THAT(run.Output(), ::testing::IsEmpty());
+  EXPECT_TRUE(run.state.log_lock_patience.given_up());
+  EXPECT_EQ(run.files.appended_without_lock, 3);
+  EXPECT_EQ(run.state.record.log_lines_failed, 0u);
+}
+
+// A directory, FIFO or device at the log path is never written or waited
+// on: each line is answered as a path/file access error.
+TEST(WriteToLogFileTest, LogThatIsNotARegularFileAnswers75ForEachLine) {
+  TestRun run;
+  run.files.non_regular.insert(TestRun::kLogPath);
+  WriteToLogFile(run.state, "one");
+  WriteToLogFile(run.state, "two");
+  const std::vector<std::string> report = {"REQUEST_RETURN_CODE|1|1|75",
+                                           "REQUEST_ERROR_MSG|1|1|Path/File access error",
+                                           "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteToLogFile"};
+  std::vector<std::string> expected = report;
+  expected.insert(expected.end(), report.begin(), report.end());
+  EXPECT_EQ(run.Output(), expected);
+  EXPECT_EQ(run.state.record.log_lines_failed, 2u);
+}
+
+// What a request or server sends cannot drive a terminal or swell the log.
+TEST(WriteToLogFileTest, ControlCharactersAreNamedAndLongMessagesCut) {
+  TestRun run;
+  WriteToLogFile(run.state, "Unsupported method.|Method Value := \x1B[31mred\x07");
+  const std::string prefix = "Unsupported method.|Method Value := ";
+  WriteToLogFile(run.state, prefix + std::string(1 << 20, 'M'));
+  const size_t kept = kLogMessageMaxBytes - prefix.size();
+  EXPECT_THAT(run.LogMessages(),
+              ElementsAre(prefix + "<ESC>[31mred<BEL>", prefix + std::string(kept, 'M') + "... (" +
+                                                            std::to_string((1 << 20) - kept) +
+                                                            " more bytes)"));
+}
+
+// The self-check's question: why a line could not be written, asked without
+// writing one.
+TEST(LogFileFaultTest, NamesWhatWouldRefuseALine) {
+  const struct {
+    const char* title;
+    void (*arrange)(InMemoryFileSystem&);
+    std::optional<int32_t> number;
+    std::string owner;
+  } cases[] = {
+      {"a log that can be written", [](InMemoryFileSystem& fs) { fs.files[TestRun::kLogPath]; },
+       std::nullopt, ""},
+      {"no log yet, its folder there", [](InMemoryFileSystem&) {}, std::nullopt, ""},
+      {"not a regular file",
+       [](InMemoryFileSystem& fs) { fs.non_regular.insert(TestRun::kLogPath); },
+       kPathFileAccessError, ""},
+      {"no folder", [](InMemoryFileSystem& fs) { fs.directories.clear(); }, kPathNotFound, ""},
+      {"another account's",
+       [](InMemoryFileSystem& fs) { fs.refused_by_owner[TestRun::kLogPath] = "root"; },
+       kPermissionDenied, "root"},
+  };
+  for (const auto& c : cases) {
+    TestRun run;
+    c.arrange(run.files);
+    const std::optional<AppendFault> fault = LogFileFault(run.state);
+    ASSERT_EQ(fault.has_value(), c.number.has_value()) << c.title;
+    if (fault) {
+      EXPECT_EQ(fault->error.number(), *c.number) << c.title;
+      EXPECT_EQ(fault->owner, c.owner) << c.title;
+    }
+    EXPECT_EQ(run.LogMessages().size(), 0u) << c.title;  // nothing written
+  }
+}
+
 TEST(AppendErrorToOutputDataTest, ThreeLinesWithTheProgramNameAsPrefix) {
   TestRun run;
   AppendErrorToOutputData(run.state, -2147217843, "Login failed for user 'sa'.",
@@ -250,6 +327,9 @@ TEST(GeneralDateTextTest, UnitedStatesGeneralDate) {
   constexpr int kLow = std::numeric_limits<int>::min();
   EXPECT_EQ(GeneralDateText({kLow, kLow, kLow, kLow, kLow, kLow}),
             "-2147483648/-2147483648/-2147483648 -8:-2147483648:-2147483648 AM");
+  EXPECT_EQ(Iso8601Text({{2026, 12, 17, 13, 42, 5}, 123, 60}), "2026-12-17T13:42:05.123+01:00");
+  EXPECT_EQ(Iso8601Text({{2026, 1, 2, 0, 0, 0}, 7, -330}), "2026-01-02T00:00:00.007-05:30");
+  EXPECT_EQ(Iso8601Text({{2026, 1, 2, 3, 4, 5}, 0, 0}), "2026-01-02T03:04:05.000+00:00");
   std::string appended = "DATE|1|1|";
   AppendGeneralDateText(appended, {2024, 3, 1, 0, 5, 0});
   EXPECT_EQ(appended, "DATE|1|1|3/1/2024 12:05:00 AM");

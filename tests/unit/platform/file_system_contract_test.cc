@@ -141,6 +141,7 @@ class FileSystemContractTest : public ::testing::TestWithParam<SubjectKind> {
 
   std::unique_ptr<FileSystemSubject> subject_ = GetParam().make();
   FileSystem& files_ = subject_->files();
+  LockPatience patience_;
 };
 
 // Bytes as they are: NULs, CR LF, bytes above 127, more than a read takes.
@@ -173,7 +174,7 @@ TEST_P(FileSystemContractTest, SizeIsTheSizeWhenOpened) {
   subject_->MakeFile("Kestrelbatch.log", "one\r\n");
   std::unique_ptr<SequentialFile> file = files_.OpenForReading(subject_->Path("Kestrelbatch.log"));
   ASSERT_NE(file, nullptr);
-  files_.Append(subject_->Path("Kestrelbatch.log"), "two\r\n");
+  files_.Append(subject_->Path("Kestrelbatch.log"), "two\r\n", patience_);
   EXPECT_EQ(file->Size(), 5u);
 }
 
@@ -206,21 +207,48 @@ TEST_P(FileSystemContractTest, DeleteRemovesAFileAndNamesWhatIsMissing) {
 
 TEST_P(FileSystemContractTest, AppendCreatesTheFileThenAddsToItsEnd) {
   const std::string log = subject_->Path("Kestrelbatch.log");
-  files_.Append(log, "one\r\n");
-  files_.Append(log, std::string("t\0o\r\n", 5));
+  files_.Append(log, "one\r\n", patience_);
+  files_.Append(log, std::string("t\0o\r\n", 5), patience_);
   EXPECT_EQ(subject_->Content("Kestrelbatch.log"), std::string("one\r\nt\0o\r\n", 10));
   EXPECT_THAT(subject_->Names(), ElementsAre("Kestrelbatch.log"));
 }
 
-// An append that cannot be made fails and creates nothing.
+// An append that cannot be made fails and creates nothing; a directory at
+// the path is a path/file access error, as any other thing that is not a
+// regular file.
 TEST_P(FileSystemContractTest, AppendWhereNoFileCanBeFails) {
   subject_->MakeDirectory("dir.log");
-  EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("missing/x.log"), "x"); }),
-            kPathNotFound);
-  // A folder at the path is the path/file access error on every platform.
-  EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("dir.log"), "x"); }),
+  EXPECT_EQ(
+      NumberOfFailure([&] { files_.Append(subject_->Path("missing/x.log"), "x", patience_); }),
+      kPathNotFound);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("dir.log"), "x", patience_); }),
             kPathFileAccessError);
   EXPECT_THAT(subject_->Names(), ElementsAre("dir.log"));
+}
+
+// The question asked before appending gives the answer the append would,
+// and creates nothing.
+TEST_P(FileSystemContractTest, InspectAppendTellsWhatAnAppendWouldMeet) {
+  subject_->MakeDirectory("dir.log");
+  subject_->MakeFile("old.log", "kept\r\n");
+  const struct {
+    const char* name;
+    int32_t number;  // 0: an append could be made
+  } cases[] = {
+      {"old.log", 0},
+      {"new.log", 0},
+      {"dir.log", kPathFileAccessError},
+      {"missing/x.log", kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    const std::optional<AppendFault> fault = files_.InspectAppend(subject_->Path(c.name));
+    EXPECT_EQ(fault ? fault->error.number() : 0, c.number) << c.name;
+    if (fault) {
+      EXPECT_EQ(fault->error.description(), StandardDescription(c.number)) << c.name;
+    }
+  }
+  EXPECT_EQ(subject_->Names(), (std::set<std::string>{"dir.log", "old.log"}));
+  EXPECT_EQ(subject_->Content("old.log"), "kept\r\n");
 }
 
 // Until Commit a reader sees the earlier file; then the whole new one, with

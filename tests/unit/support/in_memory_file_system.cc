@@ -112,11 +112,30 @@ void InMemoryFileSystem::Delete(const std::string& path) {
   Fail(kFileNotFound);
 }
 
-void InMemoryFileSystem::Append(const std::string& path, std::string_view bytes) {
+void InMemoryFileSystem::Append(const std::string& path, std::string_view bytes,
+                                LockPatience& patience) {
+  if (const std::optional<AppendFault> fault = InspectAppend(path)) throw fault->error;
   if (fail_append) Fail(*fail_append);
-  if (non_regular.count(path) > 0) Fail(kPathFileAccessError);
-  if (files.count(path) == 0) RequireDirectoryOf(path);
+  if (locked_by_others.count(path) > 0 || patience.given_up()) {
+    patience.GiveUp();
+    ++appended_without_lock;
+  }
   files[path] += bytes;
+}
+
+std::optional<AppendFault> InMemoryFileSystem::InspectAppend(const std::string& path) {
+  if (non_regular.count(path) > 0) return AppendFault{RunError(kPathFileAccessError), {}};
+  for (const auto& [refused, owner] : refused_by_owner) {
+    if (path.starts_with(refused)) return AppendFault{RunError(kPermissionDenied), owner};
+  }
+  if (files.count(path) == 0) {
+    try {
+      RequireDirectoryOf(path);
+    } catch (const RunError& error) {
+      return AppendFault{error, {}};
+    }
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<StagedFile> InMemoryFileSystem::CreateStaged(const std::string& path) {

@@ -32,6 +32,13 @@ class InMemoryFileSystem : public FileSystem {
   size_t read_failure_offset = 0;
   std::optional<int32_t> fail_delete;
   std::optional<int32_t> fail_append;
+  // Files whose lock another process holds: an append waits out what its
+  // patience has left (at once) and writes without the lock.
+  std::set<std::string> locked_by_others;
+  int appended_without_lock = 0;
+  // Paths (or folders, ending in '/') that may not be written: appends there
+  // fail with 70 permission denied, naming the owner given here.
+  std::map<std::string, std::string> refused_by_owner;
   std::optional<int32_t> fail_create_staged;
   // A staged file fails to grow past staged_failure_offset bytes.
   std::optional<int32_t> fail_staged_append;
@@ -45,7 +52,8 @@ class InMemoryFileSystem : public FileSystem {
   }
   std::unique_ptr<SequentialFile> OpenForReading(const std::string& path) override;
   void Delete(const std::string& path) override;
-  void Append(const std::string& path, std::string_view bytes) override;
+  void Append(const std::string& path, std::string_view bytes, LockPatience& patience) override;
+  std::optional<AppendFault> InspectAppend(const std::string& path) override;
   std::unique_ptr<StagedFile> CreateStaged(const std::string& path) override;
 
  private:

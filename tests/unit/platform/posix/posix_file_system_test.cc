@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -138,21 +143,108 @@ TEST_F(PosixFileSystemTest, OnlyARegularFileIsOpenedForReading) {
   EXPECT_NE(files_.OpenForReading(dir_ + "link.in"), nullptr);  // a link to a regular file
 }
 
-// A lock held past the bounded wait is a locked file (70); one released
-// during the wait is waited for.
-TEST_F(PosixFileSystemTest, AppendWaitsABoundedTimeForTheLock) {
+// A lock held past what the patience has left is given up: that append and
+// every later one through the same patience write without it, at once. A
+// lock released during the wait is waited for, and the wait is spent.
+TEST_F(PosixFileSystemTest, HeldLockIsWaitedForOnceThenWrittenWithout) {
   const std::string log = Write("Kestrelbatch.log", "");
   const int holder = open(log.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "lost\r\n"); }), kPermissionDenied);
+  LockPatience held(std::chrono::milliseconds(100));
+  files_.Append(log, "first\r\n", held);
+  EXPECT_TRUE(held.given_up());
+  files_.Append(log, "second\r\n", held);
+  EXPECT_EQ(Content(log), "first\r\nsecond\r\n");
+
+  LockPatience released(std::chrono::seconds(60));
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     flock(holder, LOCK_UN);
   });
-  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "kept\r\n"); }), 0);
+  files_.Append(log, "third\r\n", released);
   release.join();
   close(holder);
-  EXPECT_EQ(Content(log), "kept\r\n");
+  EXPECT_FALSE(released.given_up());
+  EXPECT_LT(released.left(), std::chrono::seconds(60));
+  EXPECT_EQ(Content(log), "first\r\nsecond\r\nthird\r\n");
+}
+
+// The log is created readable by its owner and group only, whatever the
+// umask lets through.
+TEST_F(PosixFileSystemTest, AppendCreatesTheFileForOwnerAndGroupOnly) {
+  const mode_t old_mask = umask(0);
+  LockPatience patience;
+  files_.Append(dir_ + "Kestrelbatch.log", "x\r\n", patience);
+  umask(old_mask);
+  struct stat info;
+  ASSERT_EQ(stat((dir_ + "Kestrelbatch.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A FIFO (with or without a reader), a socket, a device or a directory at
+// the path is never opened to be written or waited on: 75 at once, and
+// nothing is written to it.
+TEST_F(PosixFileSystemTest, AppendToWhatIsNotARegularFileIsAPathAccessError) {
+  ASSERT_EQ(mkfifo((dir_ + "fifo.log").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir_ + "read.log").c_str(), 0600), 0);
+  const int reader = open((dir_ + "read.log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir_ + "socket.log";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_ + "null.log").c_str()), 0);
+  ASSERT_EQ(mkdir((dir_ + "dir.log").c_str(), 0700), 0);
+  for (const char* name : {"fifo.log", "read.log", "socket.log", "null.log", "dir.log"}) {
+    LockPatience patience;
+    try {
+      files_.Append(dir_ + name, "x\r\n", patience);
+      ADD_FAILURE() << name << " was written";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), kPathFileAccessError) << name;
+      EXPECT_THAT(error.context(), ::testing::HasSubstr("not a regular file")) << name;
+    }
+    const std::optional<AppendFault> fault = files_.InspectAppend(dir_ + name);
+    ASSERT_TRUE(fault.has_value()) << name;
+    EXPECT_EQ(fault->error.number(), kPathFileAccessError) << name;
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // nothing reached the reader
+  close(reader);
+  close(sock);
+}
+
+// Another account may not append to the run account's log: the question
+// names the owner; the folder's owner where the log does not exist yet.
+TEST_F(PosixFileSystemTest, InspectAppendNamesTheOwnerThatRefuses) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const std::string log = Write("Kestrelbatch.log", "");
+  ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(answer[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    std::string text;
+    for (const std::string& path : {log, dir_ + "new.log"}) {
+      const std::optional<AppendFault> fault = files_.InspectAppend(path);
+      text += fault ? std::to_string(fault->error.number()) + " " + fault->owner + ";" : "none;";
+    }
+    (void)!write(answer[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(answer[1]);
+  char buffer[256];
+  const ssize_t n = read(answer[0], buffer, sizeof buffer);
+  close(answer[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "70 root;70 root;");
 }
 
 // The failure number of `body` run in a child process under a file-size
@@ -187,7 +279,10 @@ TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFullAndLeavesNoPiece) {
   EXPECT_THAT(Names(), IsEmpty());
 
   const std::string log = Write("Kestrelbatch.log", std::string(4000, 'l'));
-  EXPECT_EQ(NumberUnderFileSizeLimit([&] { files_.Append(log, std::string(200, 'x')); }),
+  EXPECT_EQ(NumberUnderFileSizeLimit([&] {
+              LockPatience patience;
+              files_.Append(log, std::string(200, 'x'), patience);
+            }),
             kDiskFull);
   EXPECT_EQ(Content(log), std::string(4000, 'l'));
 }

@@ -3,9 +3,11 @@
 // program's identity.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -157,12 +159,13 @@ TEST_F(WindowsFileSystemTest, NamesAreUtf8) {
   EXPECT_EQ(ReadAll(*read), "text");
 }
 
-// Another process's lock on the log: held for longer than the wait, the line
-// is refused as "permission denied" and nothing of it is written; released
-// during the wait, the line goes in.
-TEST_F(WindowsFileSystemTest, AppendWaitsForAHeldLockABoundedTime) {
+// Another process's lock on the log: held past what the patience has left,
+// the line and every later one through the same patience are written
+// without it; released during the wait, the line goes in under the lock.
+TEST_F(WindowsFileSystemTest, HeldLockIsWaitedForOnceThenWrittenWithout) {
   const std::string log = Utf8Path("Kestrelbatch.log");
-  files_.Append(log, "one\r\n");
+  LockPatience first(std::chrono::milliseconds(100));
+  files_.Append(log, "one\r\n", first);
   auto holder = std::make_unique<FileHandle>(
       ::CreateFileW(WideFromUtf8(log).c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -171,42 +174,46 @@ TEST_F(WindowsFileSystemTest, AppendWaitsForAHeldLockABoundedTime) {
   OVERLAPPED whole_file{};
   ASSERT_TRUE(::LockFileEx(holder->get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                            MAXDWORD, MAXDWORD, &whole_file));
-  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "refused\r\n"); }), kPermissionDenied);
-  try {  // the operator is told which file, and why, as on POSIX
-    files_.Append(log, "refused\r\n");
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.context().rfind(log + ": ", 0), 0u) << error.context();
-    EXPECT_GT(error.context().size(), log.size() + 2);
-  }
+  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "two\r\n", first); }), 0);
+  EXPECT_TRUE(first.given_up());
+  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "three\r\n", first); }), 0);
 
+  LockPatience second(std::chrono::seconds(60));
   std::thread release([&holder] {
     ::Sleep(200);
     holder.reset();  // closing the handle releases its lock
   });
-  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "two\r\n"); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "four\r\n", second); }), 0);
   release.join();
+  EXPECT_FALSE(second.given_up());
   auto read = files_.OpenForReading(log);
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadAll(*read), "one\r\ntwo\r\nthree\r\nfour\r\n");
 }
 
 TEST_F(WindowsFileSystemTest, ADeviceIsNotOpenedForReading) {
   EXPECT_EQ(files_.OpenForReading("NUL"), nullptr);
 }
 
-// A device cannot be locked: the line is written without the lock, and a full
-// device answers "disk full" as on POSIX.
-TEST_F(WindowsFileSystemTest, AppendToADeviceWritesWithoutTheLock) {
+// A device or a directory at the path is not a file to append to: a
+// path/file access error, as on POSIX, and the question says so too.
+TEST_F(WindowsFileSystemTest, AppendToADeviceOrDirectoryIsAPathAccessError) {
+  fs::create_directory(dir_ / "dir.log");
+  std::vector<std::string> paths = {"NUL", Utf8Path("dir.log")};
   const std::string full_device = "Z:\\dev\\full";  // Wine's view of the host's /dev/full
   // Wine gives a device no attributes, so only opening it tells it is there.
-  if (!FileHandle(::CreateFileW(WideFromUtf8(full_device).c_str(), GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr))
-           .valid()) {
-    GTEST_SKIP() << "no full device to write to (it is Wine's)";
+  if (FileHandle(::CreateFileW(WideFromUtf8(full_device).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr))
+          .valid()) {
+    paths.push_back(full_device);
   }
-  EXPECT_EQ(ErrorOf([&] { files_.Append(full_device, "line\r\n"); }), kDiskFull);
-  const std::string null_device = "Z:\\dev\\null";
-  EXPECT_EQ(ErrorOf([&] { files_.Append(null_device, "line\r\n"); }), 0);
+  for (const std::string& path : paths) {
+    LockPatience patience;
+    EXPECT_EQ(ErrorOf([&] { files_.Append(path, "line\r\n", patience); }), kPathFileAccessError)
+        << path;
+    const std::optional<AppendFault> fault = files_.InspectAppend(path);
+    EXPECT_EQ(fault ? fault->error.number() : 0, kPathFileAccessError) << path;
+  }
 }
 
 TEST(WindowsRegistryTest, ReadsTheMachineKeyWithAnsiSizes) {
