@@ -79,6 +79,7 @@ expected=(
   /opt/kestrelbatch/share/doc/kestrelbatch/README.md
   /opt/kestrelbatch/share/doc/kestrelbatch/sandbox-desk.md
   /opt/kestrelbatch/share/doc/kestrelbatch/requests.md
+  /opt/kestrelbatch/share/doc/kestrelbatch/operations.md
   /opt/kestrelbatch/share/doc/kestrelbatch/samples/ticket-create.in
   /opt/kestrelbatch/share/doc/kestrelbatch/samples/ticket-create.out
   /opt/kestrelbatch/share/doc/kestrelbatch/examples/logrotate.kestrelbatch
@@ -275,6 +276,11 @@ response=$(tr -d '\r' <"$root/srv/requests/create.out" 2>/dev/null || true)
 grep -qx 'REQUEST_RETURN_CODE|1|1|0' <<<"$response" || fail "ticket create as the account: $response"
 grep -q ' - Kestrelbatch.exe started\.' "$root/var/log/kestrelbatch/Kestrelbatch.log" 2>/dev/null ||
   fail "no log in /var/log/kestrelbatch"
+# The run journal, by the package's default, one record per run.
+journal=$root/var/log/kestrelbatch/journal.jsonl
+grep -q '"request_name":"create".*"response_written":true' "$journal" 2>/dev/null ||
+  fail "no journal record of the ticket create in /var/log/kestrelbatch/journal.jsonl"
+[ "$(stat -c %a "$journal")" = 640 ] || fail "journal mode $(stat -c %a "$journal")"
 # The demonstration, as the account, beside the installation's own settings.
 demo=$(as_account env KESTREL_DEMO_USER_PASSWORD=package-demo /opt/kestrelbatch/libexec/kestrelbatch/demo.sh \
   /opt/kestrelbatch/bin 2>&1 || true)
