@@ -11,6 +11,8 @@ each folder of src/ to each other one, plus the lines of code per folder.
 The layers, lowest first; a file may include its own layer and those below it:
   platform < db (db/odbc, db/sandbox beside each other) < files < run
   < requests (dispatch above requests) < main
+The programs kestrel-sandbox (sandbox_tool) and the login dialog (login) sit
+beside main.
 """
 import json
 import os
@@ -24,12 +26,13 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # the rank allows it).
 RANKS = {
     "platform": 0, "platform/posix": 0, "platform/windows": 0,
-    "db": 1, "db/odbc": 1, "db/sandbox": 1, "db/sandbox/tool": 1,
+    "db": 1, "db/odbc": 1, "db/sandbox": 1,
     "files": 2,
     "run": 3,
     "requests": 4, "dispatch": 4,
     "main": 5,
     "login": 5, "login/win32": 5,
+    "sandbox_tool": 5,
 }
 # Same-rank folders that must not include each other (the pair is forbidden
 # in the direction given).

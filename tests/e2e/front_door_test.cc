@@ -88,15 +88,8 @@ TEST_F(FrontDoorTest, NonAsciiTicketTextRoundTripsWithoutAnyEnvironment) {
   const std::string description =
       "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
   const std::string component = "Caf\xC3\xA9";
-  install.WriteRequest(
-      "create",
-      ProblemRequest("REQUEST_ADD", "0001", "1",
-                     {"REQUEST_USER_ID|1|1|demo",
-                      std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
-                      "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|" + component,
-                      "REQUEST_ITEM|1|1|web-01", "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|2",
-                      "REQUEST_PROBLEM_CODE|1|1|SW01", "REQUEST_DESCRIPTION|1|1|" + description,
-                      "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"}));
+  install.WriteRequest("create", ProblemRequest("REQUEST_ADD", "0001", "1",
+                                                TicketFields("2", "SW01", description, component)));
   EXPECT_EQ(install.RunWithOnly({"create", install.requests()}).exit_code, 0);
   ASSERT_THAT(
       SplitCrLf(install.Response("create")),

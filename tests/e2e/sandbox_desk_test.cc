@@ -146,14 +146,8 @@ TEST_F(SandboxParallelRunsTest, FiftySimultaneousCreatesGiveFiftyTickets) {
   for (int i = 0; i < kRuns; ++i) {
     install.WriteRequest(
         "create" + std::to_string(i),
-        ProblemRequest(
-            "REQUEST_ADD", "0001", "1",
-            {"REQUEST_USER_ID|1|1|demo",
-             std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
-             "REQUEST_SYSTEM|1|1|WEBSHOP", "REQUEST_COMPONENT|1|1|HTTPD", "REQUEST_ITEM|1|1|web-01",
-             "REQUEST_MODULE|1|1|TLS", "REQUEST_SEVERITY|1|1|3", "REQUEST_PROBLEM_CODE|1|1|SW01",
-             "REQUEST_PROBLEM_TYPE|1|1|INCIDENT",
-             "REQUEST_DESCRIPTION|1|1|parallel run " + std::to_string(i)}));
+        ProblemRequest("REQUEST_ADD", "0001", "1",
+                       TicketFields("3", "SW01", "parallel run " + std::to_string(i))));
   }
   std::vector<std::future<ProcessResult>> runs;
   for (int i = 0; i < kRuns; ++i) {

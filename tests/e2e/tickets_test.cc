@@ -15,9 +15,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kUserPassword =
-    std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword;
-
 const std::regex kDeskDate(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 
 class TicketOnSandboxTest : public SandboxInstallTest {
@@ -37,20 +34,6 @@ class TicketOnSandboxTest : public SandboxInstallTest {
     return tickets.size() == 3 ? Column(tickets[2], column) : "no third ticket";
   }
 };
-
-std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,
-                                      const std::string& description) {
-  return {"REQUEST_USER_ID|1|1|demo",
-          kUserPassword,
-          "REQUEST_SYSTEM|1|1|WEBSHOP",
-          "REQUEST_COMPONENT|1|1|HTTPD",
-          "REQUEST_ITEM|1|1|web-01",
-          "REQUEST_MODULE|1|1|TLS",
-          "REQUEST_SEVERITY|1|1|" + severity,
-          "REQUEST_PROBLEM_CODE|1|1|" + problem_code,
-          "REQUEST_DESCRIPTION|1|1|" + description,
-          "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"};
-}
 
 std::vector<std::string> With(std::vector<std::string> lines,
                               const std::vector<std::string>& more) {

@@ -2,8 +2,8 @@
 
 #include "db/sandbox/desk_file.h"
 #include "db/sandbox/password_hash.h"
-#include "db/sandbox/procedure.h"
 #include "db/sandbox/procedure_arguments.h"
+#include "db/sandbox/procedure_catalogue.h"
 #include "db/sandbox/sql_server_errors.h"
 #include "db/sandbox/sqlite_statement.h"
 #include "platform/installed_paths.h"

@@ -84,8 +84,6 @@ void ThrowProcedureError(std::string message) {
   Throw(ServerRecord(50000, "42000", std::move(message)));
 }
 
-void ThrowDeclaredSizeExceeded() { Throw(DriverRecord("22001", "String data, right truncation")); }
-
 namespace {
 
 DbError GeneralError(const DeskFileError& failure) {

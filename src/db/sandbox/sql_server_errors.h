@@ -52,9 +52,6 @@ DbError DriverRecord(std::string_view sql_state, std::string message);
 [[noreturn]] void ThrowNullNotAllowed(const std::string& column, const std::string& table);
 // 50000: an error a procedure raises itself (RAISERROR).
 [[noreturn]] void ThrowProcedureError(std::string message);
-// Client-side: text longer than the parameter's declared size, refused before
-// anything is sent, as the production back end does.
-[[noreturn]] void ThrowDeclaredSizeExceeded();
 // A failure of the desk file itself during a call: a desk still busy after
 // the run's wait reads as a query timeout (HYT00 "Query timeout expired",
 // then a record naming the busy desk), anything else as a general error

@@ -19,6 +19,21 @@ std::vector<std::string> ProblemRequest(const std::string& method, const std::st
   return lines;
 }
 
+std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,
+                                      const std::string& description,
+                                      const std::string& component) {
+  return {"REQUEST_USER_ID|1|1|demo",
+          std::string("REQUEST_PASSWORD|1|1|") + BatchInstall::kDeskUserPassword,
+          "REQUEST_SYSTEM|1|1|WEBSHOP",
+          "REQUEST_COMPONENT|1|1|" + component,
+          "REQUEST_ITEM|1|1|web-01",
+          "REQUEST_MODULE|1|1|TLS",
+          "REQUEST_SEVERITY|1|1|" + severity,
+          "REQUEST_PROBLEM_CODE|1|1|" + problem_code,
+          "REQUEST_DESCRIPTION|1|1|" + description,
+          "REQUEST_PROBLEM_TYPE|1|1|INCIDENT"};
+}
+
 std::vector<std::string> EnumRequest() { return ProblemRequest("REQUEST_ENUM", "0001", "1"); }
 std::vector<std::string> UnsupportedRequest() {
   return ProblemRequest("REQUEST_DELETE", "0001", "1");

@@ -27,6 +27,13 @@ std::vector<std::string> ProblemRequest(const std::string& method, const std::st
                                         const std::string& object_id,
                                         const std::vector<std::string>& more = {});
 
+// The lines of a ticket that the seeded desk's user "demo" raises on its
+// WEBSHOP system (with the user's password), for a REQUEST_ADD or
+// REQUEST_UPDATE of object 0001/1.
+std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,
+                                      const std::string& description,
+                                      const std::string& component = "HTTPD");
+
 // The request for the problem codes of object 0001/1, which every desk answers.
 std::vector<std::string> EnumRequest();
 // A REQUEST_DELETE, which the program answers as not supported without the desk.

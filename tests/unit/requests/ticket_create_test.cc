@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "requests/handle_case.h"
 #include "requests/handler_test_support.h"
 #include "requests/request_handlers.h"
 #include "requests/ticket_request.h"
@@ -147,17 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                    ErrorLines(94, "Invalid use of Null", "RequestProblemAdd")}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-struct HandleCase {
-  int64_t handle;
-  int64_t connect_error;
-  bool creates;
-  std::vector<std::string> response;  // with a created ticket P-9
-};
-
-void PrintTo(const HandleCase& c, std::ostream* os) {
-  *os << "handle " << c.handle << ", connect error " << c.connect_error;
-}
-
 class CreateHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 // Any handle of 0 or more goes on; a negative one gets "-30000" after
@@ -176,7 +166,7 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
       "ConnectToZEMServer() called.", "ZEM API Handle := " + std::to_string(c.handle),
       "ZEM Connect Error := " + std::to_string(c.connect_error)};
   const auto calls = run.database.CallsOf("_ZEMCreateRequest");
-  if (c.creates) {
+  if (c.goes_on) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(ParameterText(calls[0].parameters[2]),
               "in3 adInteger input 4 " + std::to_string(c.handle));

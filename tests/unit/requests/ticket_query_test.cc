@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "requests/handle_case.h"
 #include "requests/handler_test_support.h"
 #include "requests/request_handlers.h"
 #include "requests/ticket_request.h"
@@ -71,17 +72,6 @@ TEST(RequestProblemQueryTest, PassesAbsentSearchValuesAsEmptyTexts) {
                           "in9 adVarChar input 100 ''"));
 }
 
-struct HandleCase {
-  int64_t handle;
-  int64_t connect_error;
-  bool searches;
-  std::vector<std::string> response;
-};
-
-void PrintTo(const HandleCase& c, std::ostream* os) {
-  *os << "handle " << c.handle << ", connect error " << c.connect_error;
-}
-
 class QueryHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 // Only -1 stops the query; every other handle, negative ones included, is
@@ -97,7 +87,7 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
   EXPECT_EQ(run.state.ApiHandle, c.handle);
   EXPECT_THAT(run.Output(), ElementsAreArray(c.response));
   const auto calls = run.database.CallsOf("_ZEMProblemList");
-  if (c.searches) {
+  if (c.goes_on) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(ParameterText(calls[0].parameters[2]),
               "in3 adInteger input 4 " + std::to_string(c.handle));

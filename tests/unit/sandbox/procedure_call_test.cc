@@ -6,6 +6,7 @@
 
 #include "db/sandbox/procedure.h"
 #include "db/sandbox/procedure_arguments.h"
+#include "db/sandbox/procedure_catalogue.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {
