@@ -24,8 +24,7 @@ std::string LoadScrambleKey(const QString& path) {
   // Read without waiting on what is at the path: a FIFO there would otherwise
   // freeze the dialog, which could then be neither used nor cancelled.
   // Qt 6 spells file names in UTF-8 on every platform, as the platform does.
-  SmallFile file =
-      ReadSmallRegularFile(path.toStdString(), kMaxScrambleKeyFileBytes + 1);
+  SmallFile file = ReadSmallRegularFile(path.toStdString(), kMaxScrambleKeyFileBytes + 1);
   switch (file.status) {
     case SmallFile::Status::kRead:
       break;
