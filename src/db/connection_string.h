@@ -5,7 +5,7 @@
 namespace kestrel::db {
 
 // The login and target of the run's one database connection: uid, password
-// and server from the login settings, the fixed database, driver and provider.
+// and server from the login settings, the fixed database and driver.
 // It holds the password: never log it.
 struct ConnectionString {
   std::string uid;
@@ -13,10 +13,9 @@ struct ConnectionString {
   std::string server;
   std::string database = "Object";
   std::string driver = "{SQL Server}";
-  std::string provider = "sqloledb";
 
   // The form the ODBC driver manager reads: UID, PWD, SERVER, DATABASE and
-  // DRIVER ("provider" names an OLE DB provider and is dropped). A value that
+  // DRIVER. A value that
   // holds ';', '{', '}' or outer blanks is brace-quoted with '}' doubled, so
   // no setting can add keys of its own.
   std::string OdbcText() const;

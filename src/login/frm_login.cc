@@ -75,7 +75,6 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
     lblLabels[i]->setBuddy(Widget(EntryOf(LabelControl(i)).buddy));
     lblLabels[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblLabels[i]->setFocusPolicy(Qt::NoFocus);
-    lblLabels[i]->installEventFilter(this);
   }
 
   for (std::size_t i = 1; i < kLoginControls.size(); ++i) {
@@ -89,7 +88,6 @@ FrmLogin::FrmLogin(LoginRunState& run_state, FrmLoginServices services, QWidget*
 
   LayOut();
   txtServerName->setFocus(Qt::OtherFocusReason);
-  Form_Load();
 }
 
 void FrmLogin::LayOut() {
@@ -125,19 +123,6 @@ void FrmLogin::LayOut() {
     const QRect area = where->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
-}
-
-void FrmLogin::Form_Load() {}
-
-void FrmLogin::lblLabels_Click(int /*index*/) {}
-
-bool FrmLogin::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    for (std::size_t i = 0; i < lblLabels.size(); ++i) {
-      if (watched == lblLabels[i]) lblLabels_Click(static_cast<int>(i));
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void FrmLogin::cmdOK_Click() {

@@ -76,9 +76,6 @@ class FrmLogin : public QDialog {
   void cmdOK_Click();
   // Cancel (also Escape and closing the window): LoginSucceeded = false, hides.
   void cmdCancel_Click();
-  // Do nothing (kept as the form's handlers).
-  void Form_Load();
-  void lblLabels_Click(int index);
 
   // Writes "NARVServerName", "NARVUserId", "NARVPassword" (scrambled) from the
   // run state, each a separate write. Reads the scramble key first: when it
@@ -97,7 +94,6 @@ class FrmLogin : public QDialog {
  protected:
   void reject() override;  // Escape and the window's close button
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Report(std::string_view source, const RunError& error);

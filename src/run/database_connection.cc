@@ -18,8 +18,8 @@ db::ConnectionString ConnectionStringFor(const RunState& state) {
   return cs;
 }
 
-int ConnectToDatabase(RunState& state) {
-  int result = -1;
+bool ConnectToDatabase(RunState& state) {
+  bool settings_complete = true;
   WriteToLogFile(state, "ConnectToDatabase() called.");
   WriteToLogFile(state, "UserId := " + state.UserId);
   WriteToLogFile(state, "Password := ");
@@ -31,7 +31,7 @@ int ConnectToDatabase(RunState& state) {
       AppendToOutputData(state, "REQUEST_ERROR_MSG", kMissingLoginMessage);
       WriteToLogFile(state, std::string(kMissingLoginMessage) + "|UserId := " + state.UserId +
                                 "|Server Name := " + state.ServerName);
-      result = 0;
+      settings_complete = false;
       return;
     }
     db::ConnectionString cs = ConnectionStringFor(state);
@@ -49,7 +49,7 @@ int ConnectToDatabase(RunState& state) {
   // Nothing after the log-in needs the password: it does not stay in memory
   // (where a dump or a stray read could find it).
   WipeText(state.Password);
-  return opened ? result : 0;
+  return opened && settings_complete;
 }
 
 }  // namespace kestrel

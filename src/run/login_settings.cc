@@ -60,7 +60,8 @@ RegistryValue ReadRegistryString(Registry& registry, RegistryKey root, const std
       [&] {
         RegistryKey key = 0;
         // Reading is all that follows, so reading is all that is asked for.
-        registry.OpenKeyEx(root, key_path, 0, kKeyRead, &key);
+        // A key that did not open has no handle to query or close.
+        if (registry.OpenKeyEx(root, key_path, 0, kKeyRead, &key) != kErrorSuccess) return;
         QueryRegistryValue(registry, key, value_name, value);
         registry.CloseKey(key);
       },

@@ -756,12 +756,10 @@ class FrmLoginTest : public QObject {
     QCOMPARE(h.dialog->ExitCode(), exit_code);
   }
 
-  void labelClickAndFormLoadDoNothing() {
+  void labelClickDoesNothing() {
     Harness h;
     QVERIFY(h.ShowAndActivate());
     QTest::mouseClick(h.dialog->lblLabels[1], Qt::LeftButton);
-    h.dialog->lblLabels_Click(2);
-    h.dialog->Form_Load();
     QVERIFY(h.dialog->txtServerName->text().isEmpty());
     QVERIFY(h.messages.empty());
     QVERIFY(!h.dialog->LoginSucceeded);

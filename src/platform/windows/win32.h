@@ -47,13 +47,13 @@ class FileHandle {
   }
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  // Closes now and reports whether that worked (a deferred write error can show here).
   // Gives up ownership without closing.
   HANDLE Release() {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     return handle;
   }
+  // Closes now and reports whether that worked (a deferred write error can show here).
   bool Close() {
     const BOOL closed = ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;

@@ -12,11 +12,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(ConnectionStringTest, NamesTheFixedDatabaseDriverAndProvider) {
+TEST(ConnectionStringTest, NamesTheFixedDatabaseAndDriver) {
   const db::ConnectionString cs;
   EXPECT_EQ(cs.database, "Object");
   EXPECT_EQ(cs.driver, "{SQL Server}");
-  EXPECT_EQ(cs.provider, "sqloledb");
 }
 
 TEST(ConnectionStringTest, OdbcFormQuotesValuesThatCouldAddKeys) {
@@ -51,7 +50,7 @@ TEST(ConnectToDatabaseTest, RefusesWithoutTryingWhenASettingIsEmpty) {
     run.state.UserId = c.user;
     run.state.Password = c.password;
     run.state.ServerName = c.server;
-    EXPECT_EQ(ConnectToDatabase(run.state), 0);
+    EXPECT_FALSE(ConnectToDatabase(run.state));
     EXPECT_TRUE(run.database.opened.empty());
     EXPECT_THAT(
         run.Output(),
@@ -69,7 +68,7 @@ TEST(ConnectToDatabaseTest, BlankPasswordCountsAsPresentAndIsSentUnchanged) {
   run.state.UserId = "u";
   run.state.Password = "   ";
   run.state.ServerName = "s";
-  EXPECT_EQ(ConnectToDatabase(run.state), -1);
+  EXPECT_TRUE(ConnectToDatabase(run.state));
   ASSERT_EQ(run.database.opened.size(), 1u);
   EXPECT_EQ(run.database.opened[0].password, "   ");
   EXPECT_TRUE(run.state.DbConnection->IsOpen());
@@ -88,7 +87,7 @@ TEST(ConnectToDatabaseTest, RefusedLoginIsReportedWithoutThePassword) {
   run.database.open_failure = {ServerError(18456, "Login failed for user 'sa'."),
                                db::DbError{db::kHresultFail, "Unable to connect to data source",
                                            "[FreeTDS][SQL Server]", "08001", 0}};
-  EXPECT_EQ(ConnectToDatabase(run.state), 0);
+  EXPECT_FALSE(ConnectToDatabase(run.state));
   EXPECT_THAT(run.Output(), ElementsAre("REQUEST_RETURN_CODE|1|1|-2147217843",
                                         "REQUEST_ERROR_MSG|1|1|Login failed for user 'sa'.",
                                         "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase"));
