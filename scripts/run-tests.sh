@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build (warnings are errors)
-# with the unit, integration, end-to-end and dialog tests; the Debian package,
-# unpacked and run from a scratch root; the Windows build (mingw-w64) with its
+# with the unit, integration, end-to-end and dialog tests; the Debian packages,
+# installed, upgraded, removed and purged in a scratch Debian root; the Windows build (mingw-w64) with its
 # unit tests and the end-to-end tests under Wine; the unit and end-to-end tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer; a short form of
 # the load and kill script; and the fuzzers for a bounded time. Installs what
@@ -22,7 +22,7 @@ cmake --build build -j"$jobs"
 echo "== load and kill, short form"
 python3 tests/stress/load_and_kill.py build/bin --workers 4 --runs 10 --kills 20
 
-echo "== Debian package (Release build, unpacked and run outside the build tree)"
+echo "== Debian packages (Release build, their whole life in a scratch Debian root)"
 tests/package/package_test.sh build-package
 
 echo "== Windows build (mingw-w64), tested under Wine"
