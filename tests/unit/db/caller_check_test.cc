@@ -7,7 +7,7 @@
 
 #include "common/caller_check_cases.h"
 #include "db/connection.h"
-#include "sandbox/sandbox_desk_fixture.h"
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "support/scripted_database.h"
 
 namespace kestrel::testing {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "db/sandbox/sqlite_statement.h"
 #include "platform/run_error.h"
-#include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {

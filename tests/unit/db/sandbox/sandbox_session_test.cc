@@ -4,9 +4,9 @@
 #include <map>
 #include <set>
 
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "db/sandbox/sessions.h"
 #include "db/sandbox/sqlite_statement.h"
-#include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {

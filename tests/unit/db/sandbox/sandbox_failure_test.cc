@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "db/execution.h"
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "platform/run_error.h"
-#include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "db/sandbox/busy_patience.h"
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "db/sandbox/sql_server_errors.h"
 #include "db/sandbox/sqlite_statement.h"
-#include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {

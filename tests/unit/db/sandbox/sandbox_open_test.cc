@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "db/sandbox/sandbox_desk_fixture.h"
 #include "platform/run_error.h"
-#include "sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {

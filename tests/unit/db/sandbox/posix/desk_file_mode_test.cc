@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sandbox/sandbox_desk_fixture.h"
+#include "db/sandbox/sandbox_desk_fixture.h"
 
 namespace kestrel::db::sandbox::testing {
 namespace {
