@@ -5,6 +5,7 @@
 
 #include "dispatch/process_input.h"
 #include "dispatch/required_values.h"
+#include "files/log_text.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -144,8 +145,11 @@ TEST(ProcessInputTest, UnsupportedMethodEchoIsBounded) {
                                 c.echo + " method.",
                             "REQUEST_METHOD|1|1|" + c.echo))
         << c.method.size();
-    EXPECT_THAT(run.LogMessages(), ElementsAre("ProcessInput() called.",
-                                               "Unsupported method.|Method Value := " + c.echo));
+    // The log writer bounds the whole line again, more tightly.
+    EXPECT_THAT(run.LogMessages(),
+                ElementsAre("ProcessInput() called.",
+                            CutToBound("Unsupported method.|Method Value := " + c.echo,
+                                       kLogMessageMaxBytes)));
   }
 }
 

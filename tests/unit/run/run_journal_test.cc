@@ -129,7 +129,8 @@ TEST(RunJournalTest, RecordOfARunOnOneLine) {
           R"("after_response":false}],"return_codes_not_listed":0,)" +
           R"("response_written":false,"response_error":{"routine":"WriteOutputFile",)" +
           R"("number":75,"description":"Path/File access error",)" +
-          R"("context":"/work/req42.out: Is a directory"},"trapped":[{"routine":)" +
+          R"("context":"/work/req42.out: Is a directory"},"earlier_response_kept":null,)" +
+          R"("trapped":[{"routine":)" +
           R"("ReadInputFile","number":57,"description":"Device I/O error",)" +
           R"("context":"/work/req42.in: Input/output error"}],"trapped_not_listed":0,)" +
           R"("log_lines_failed":1,"log_lock_given_up":false,"duration_ms":0})");
