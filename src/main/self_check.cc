@@ -13,6 +13,7 @@
 #include "kestrel_version.h"
 #include "main/shown_path.h"
 #include "platform/file_access.h"
+#include "platform/file_registry.h"
 #include "platform/installed_paths.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"

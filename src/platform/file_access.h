@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry_export.h"
-
 namespace kestrel {
 
 // What the self-check tells an operator about a file the run relies on,
@@ -64,15 +62,6 @@ std::optional<LooseSettings> FindLooseSettings(const std::string& path);
 // group or others (mode 0622)", "folder /srv of the settings file belongs to
 // alice, neither root nor this account (mode 0755)".
 std::string DescribeLooseSettings(const LooseSettings& loose);
-
-// Whether the registry file at `path` parses as a run reads it: nullopt when
-// it does, else why not and on which line (line 0: the file as a whole, e.g.
-// missing, unreadable, too large, no header line).
-std::optional<RegistryExportError> RegistryFileFault(const std::string& path);
-
-// The keys the registry file at `path` lists, as spelled; empty when it does
-// not parse.
-std::vector<std::string> RegistryFileKeyNames(const std::string& path);
 
 // Creates an empty file at `path` that only its owner may read and write,
 // whatever the process's umask, for files that hold secrets. Refuses an

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "platform/registry_export.h"
@@ -58,5 +59,14 @@ class FileRegistry : public Registry {
   RegistryFileGuard guard_;
   OpenRegistryKeys<OpenKey> open_keys_;
 };
+
+// Whether the registry file at `path` parses as a run reads it: nullopt when
+// it does, else why not and on which line (line 0: the file as a whole, e.g.
+// missing, unreadable, too large, no header line).
+std::optional<RegistryExportError> RegistryFileFault(const std::string& path);
+
+// The keys the registry file at `path` lists, as spelled; empty when it does
+// not parse.
+std::vector<std::string> RegistryFileKeyNames(const std::string& path);
 
 }  // namespace kestrel

@@ -7,34 +7,12 @@
 #include <string>
 
 #include "kestrel_paths.h"
+#include "support/scoped_variable.h"
 
 namespace kestrel {
 namespace {
 
-// Sets or clears one environment variable for a test and restores it after.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(saved_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name_, value ? value->c_str() : "");
-#else
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-#endif
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using testing::ScopedVariable;
 
 ProgramIdentity Program(std::string directory) {
   ProgramIdentity program;

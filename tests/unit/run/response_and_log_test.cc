@@ -12,6 +12,7 @@
 #include "run/response_data.h"
 #include "run/response_file.h"
 #include "run/trap.h"
+#include "support/scoped_variable.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -165,31 +166,11 @@ TEST(WriteToLogFileTest, AppendsDatedLinesBesideTheExecutable) {
             "3/14/2002 2:05:09 PM - a | b - c\r\n");
 }
 
-// The log file variable set (or cleared, for nullopt) for one scope.
-class ScopedLogVariable {
+// The log file variable set (or cleared) for one scope.
+class ScopedLogVariable : public ScopedVariable {
  public:
-  explicit ScopedLogVariable(const std::optional<std::string>& value) {
-    if (const char* old = getenv(kLogFileVariable)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedLogVariable() { Set(saved_); }
-  ScopedLogVariable(const ScopedLogVariable&) = delete;
-  ScopedLogVariable& operator=(const ScopedLogVariable&) = delete;
-
- private:
-  static void Set(const std::optional<std::string>& value) {
-#ifdef _WIN32
-    // The C runtime has no setenv; setting empty text removes the variable.
-    _putenv_s(kLogFileVariable, value ? value->c_str() : "");
-#else
-    if (value) {
-      setenv(kLogFileVariable, value->c_str(), 1);
-    } else {
-      unsetenv(kLogFileVariable);
-    }
-#endif
-  }
-  std::optional<std::string> saved_;
+  explicit ScopedLogVariable(const std::optional<std::string>& value)
+      : ScopedVariable(kLogFileVariable, value) {}
 };
 
 TEST(WriteToLogFileTest, VariableNamesTheLogFileUnlessUnsetOrEmpty) {

@@ -15,37 +15,11 @@
 #include "run/response_data.h"
 #include "run/response_file.h"
 #include "run/trap.h"
+#include "support/scoped_variable.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
 namespace {
-
-// An environment variable set (or cleared, for nullopt) for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(saved_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name_, value ? value->c_str() : "");
-#else
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-#endif
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 // The record with the two figures that change from run to run set to 0.
 std::string Steady(const std::string& record) {
