@@ -172,6 +172,9 @@ trap 'remove_root; rm -rf "$unpacked"' EXIT
 remove_root
 mkdir "$root"
 tar -C "$root" -xf "$base_tarball"
+# debootstrap's own record names the folder the root was made in; it is no
+# log of the installation's, which the last check below reads.
+rm -f "$root/var/log/bootstrap.log"
 mount -t proc proc "$root/proc"
 cp "$deb" "$login_deb" "$previous_deb" "$root/tmp/"
 
@@ -340,7 +343,11 @@ dpkg_quiet -P kestrelbatch-login kestrelbatch || fail "direct purge"
 leftover=$(comm -13 <(echo "$before") <(snapshot))
 [ -z "$leftover" ] || fail "direct purge left: $leftover"
 
-if grep -rq -- "$source_dir" "$root/var/log" 2>/dev/null; then fail "a log names the source tree"; fi
+named=$(grep -rl -- "$source_dir" "$root/var/log" 2>/dev/null || true)
+if [ -n "$named" ]; then
+  grep -rn -- "$source_dir" "$root/var/log" 2>/dev/null | head -5 >&2 || true
+  fail "a log names the source tree: $named"
+fi
 
 if ((failures)); then
   echo "package test: $failures failure(s)" >&2
