@@ -160,6 +160,9 @@ TEST_F(DeskTroubleTest, AnotherAccountIsToldWhatItMayNotDo) {
 }
 
 TEST_F(DeskTroubleTest, NoFileHandlesLeftIsToldAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own under a tiny limit";
+#endif
   // Lower the limit step by step: where the desk is the first thing that
   // cannot be opened, the answer names the handles, never a missing desk.
   bool desk_told = false;
