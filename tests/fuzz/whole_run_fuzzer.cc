@@ -10,8 +10,14 @@
 #include <string_view>
 
 #include "main/main_routine.h"
+#include "platform/program_identity.h"
 #include "run/login_settings.h"
 #include "support/test_run.h"
+
+// The fuzzer runs on in-memory services and links no platform half, whose
+// program identity would bring the whole system platform along: the run's
+// process number is its own here.
+int64_t kestrel::CurrentProcessId() { return 1; }
 
 namespace {
 
