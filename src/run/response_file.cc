@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/log_text.h"
 #include "run/log_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -14,22 +15,6 @@ namespace kestrel {
 namespace {
 
 constexpr std::string_view kRoutine = "WriteOutputFile";
-
-// The line as standard error gets it: a CR or LF in a path would start a
-// line of its own there, so each is written as the log writes it.
-std::string OnOneLine(std::string_view text) {
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r') {
-      line += "<CR>";
-    } else if (c == '\n') {
-      line += "<LF>";
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
 
 // Tells the operator of a failure that no response can carry, in one log line
 // and one line on standard error: "WriteOutputFile() <what>: <number>
@@ -45,8 +30,10 @@ void TellOperator(RunState& state, std::string_view what, const RunError& error,
                            std::to_string(error.number()) + " " + error.description() + ": ";
         line += error.context().empty() ? ResponseFilePath(state) : error.context();
         WriteToLogFile(state, line);
-        state.services.standard_error << state.ProgramName() << ": " << OnOneLine(line) << '\n'
-                                      << std::flush;
+        // The same line on standard error, kept on one line as the log keeps it.
+        std::string told = state.ProgramName() + ": ";
+        AppendLogMessage(told, line);
+        state.services.standard_error << told << '\n' << std::flush;
       },
       [](const RunError&) {});
 }
