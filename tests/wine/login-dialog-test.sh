@@ -85,8 +85,13 @@ xdotool key Tab
 xdotool type --delay 30 '123456789'
 if [ -n "$screenshot" ]; then
   sleep 0.5
-  import -window "$window" "$screenshot" 2>/dev/null || xwd -id "$window" -silent | convert xwd:- "$screenshot"
-  echo "screenshot: $screenshot"
+  # A picture for people, not a check: a failed grab fails nothing.
+  if import -window "$window" "$screenshot" 2>/dev/null ||
+     { xwd -id "$window" -silent | convert xwd:- "$screenshot"; } 2>/dev/null; then
+    echo "screenshot: $screenshot"
+  else
+    echo "no screenshot taken"
+  fi
 fi
 xdotool key Return
 wait_for_dialog

@@ -65,7 +65,8 @@ KESTREL_E2E_WINE_RUN=$source_dir/tests/wine/wine-run.sh \
 echo "== the installer under Wine: install, a sandbox and an ODBC request, upgrade, uninstall"
 "$source_dir/tests/wine/windows-package-test.sh" "$windows_build"
 
-echo "== the login dialog under Wine, in a window on Xvfb"
+echo "== the login dialog under Wine, in a window on Xvfb (grabbed into login-dialog.png)"
 status=0
-"$source_dir/tests/wine/login-dialog-test.sh" "$windows_build" || status=$?
+"$source_dir/tests/wine/login-dialog-test.sh" "$windows_build" "$windows_build/login-dialog.png" ||
+  status=$?
 [ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
