@@ -26,8 +26,10 @@ folder=$(dirname "$key_file")
 if [ -n "${KEY_SOURCE:-}" ]; then
   key=$(head -n 1 "$KEY_SOURCE")
 else
-  # 8 characters drawn from the printable ASCII letters, digits and signs.
-  key=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9!#%&()*+,./:<=>?@^_{|}~-' | head -c 8)
+  # 8 characters drawn from the set the Windows key tool draws from
+  # (src/login/scramble_key_file.h): letters, digits and signs an
+  # administrator can copy by hand.
+  key=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9!#%()*+,./:=?@_{}~-' | head -c 8)
 fi
 if ! printf '%s' "$key" | LC_ALL=C grep -Eqx '[[:print:]]{8}'; then
   echo "$0: a key is 8 printable ASCII characters" >&2

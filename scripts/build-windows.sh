@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and checks what they import:
 #   scripts/build-windows.sh BUILD_DIR
-# leaves BUILD_DIR/bin/Kestrelbatch.exe, KestrelLogin.exe, kestrel-sandbox.exe
-# and the unit tests (kestrel_unit_tests.exe), and the packages
+# leaves BUILD_DIR/bin/Kestrelbatch.exe, KestrelLogin.exe, kestrel-sandbox.exe,
+# make-login-key.exe and the unit tests (kestrel_unit_tests.exe), and the packages
 # BUILD_DIR/Kestrelbatch-<version>-x64.msi and .zip
 # (scripts/make-windows-packages.sh). Installs what it needs (Debian, as root
 # or through sudo). SQLite is built from Debian's own source of the version the Linux
@@ -88,6 +88,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
 cmake --build "$build" -j"$(nproc)"
 
 "$source_dir/scripts/check-windows-imports.sh" \
-  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe" "$build/bin/KestrelLogin.exe"
+  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe" "$build/bin/KestrelLogin.exe" \
+  "$build/bin/make-login-key.exe"
 
 "$source_dir/scripts/make-windows-packages.sh" "$build"

@@ -25,6 +25,7 @@ staging=$build/package/$name
 rm -rf "$staging"
 mkdir -p "$staging"
 cp "$build/bin/Kestrelbatch.exe" "$build/bin/KestrelLogin.exe" "$build/bin/kestrel-sandbox.exe" \
+  "$build/bin/make-login-key.exe" \
   "$source_dir/docs/requests.md" "$source_dir/docs/sandbox-desk.md" \
   "$source_dir/docs/windows.md" "$source_dir/packaging/windows/Kestrelbatch.reg.example" \
   "$staging/"

@@ -6,7 +6,9 @@
 # sandbox request and a SQL Server request (through the project's TDS test
 # server and the host's FreeTDS) with the installed Kestrelbatch.exe,
 # upgrades to the same files packed as a higher version, uninstalls, and
-# checks that the installed files are gone and the settings key stays.
+# checks that the installed files are gone and the settings key stays. The
+# dialog's scramble key is made at install, kept by the upgrade and left by
+# the uninstall, like the settings.
 set -euo pipefail
 : "${WINEPREFIX:?}"
 build=$(realpath "$1")
@@ -30,8 +32,9 @@ fail() {
 windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 installed="$WINEPREFIX/drive_c/Program Files/Kestrelbatch"
-installed_files=(Kestrelbatch.exe KestrelLogin.exe kestrel-sandbox.exe requests.md
-                 sandbox-desk.md windows.md Kestrelbatch.reg.example)
+installed_files=(Kestrelbatch.exe KestrelLogin.exe kestrel-sandbox.exe make-login-key.exe
+                 requests.md sandbox-desk.md windows.md Kestrelbatch.reg.example)
+login_key="$installed/KestrelLogin.key"
 # The shortcut is in the Start menu of all users; Wine's msiexec puts it in
 # the installing user's.
 shortcut_installed() {
@@ -66,6 +69,10 @@ for file in "${installed_files[@]}"; do
 done
 shortcut_installed || fail "no Start-menu shortcut for the dialog"
 echo "ok: installed into Program Files\\Kestrelbatch, with the Start-menu shortcut"
+LC_ALL=C grep -Eqx $'[[:print:]]{8}\r?' "$login_key" ||
+  fail "the install made no scramble key: $(ls "$installed")"
+cp "$login_key" "$work/installed.key"
+echo "ok: the install made the machine's own scramble key"
 
 echo "== a sandbox request with the installed program"
 mkdir -p "$work/requests"
@@ -110,7 +117,8 @@ uninstall_entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersi
 for file in "${installed_files[@]}"; do
   [ -f "$installed/$file" ] || fail "missing after the upgrade: $file"
 done
-echo "ok: $newer replaced $version"
+cmp -s "$work/installed.key" "$login_key" || fail "the upgrade changed the scramble key"
+echo "ok: $newer replaced $version and kept the scramble key"
 
 echo "== uninstall"
 wine msiexec /x "$(windows_path "$build/Kestrelbatch-$newer-x64.msi")" /qn ||
@@ -123,4 +131,6 @@ wine reg query "$settings_key" /v Server >/dev/null 2>&1 ||
   fail "uninstall removed the machine's settings key"
 rm -f "$build/Kestrelbatch-$newer-x64.msi" "$build/Kestrelbatch-$newer-x64.zip"
 rm -rf "$build/package/Kestrelbatch-$newer-x64"
-echo "ok: the installed files are gone; the settings key stays"
+cmp -s "$work/installed.key" "$login_key" || fail "uninstall removed the scramble key"
+rm -f "$login_key"
+echo "ok: the installed files are gone; the settings key and the scramble key stay"

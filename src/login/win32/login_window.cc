@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "login/login_dialog_model.h"
+#include "login/scramble_key_file.h"
 #include "login/win32/login_dialog_ids.h"
 #include "login/win32/saved_login_registry.h"
-#include "login/win32/scramble_key_file.h"
 #include "platform/windows/win32.h"
 
 // After windows.h, which it needs.
@@ -154,7 +154,7 @@ void OnOk(HWND dialog, DialogState& state) {
     return;
   }
   state.save_complete = SaveLogin(
-      entries, [&state] { return LoadScrambleKeyFile(state.key_file_path); },
+      entries, [&state] { return ReadScrambleKeyFile(state.key_file_path); },
       [](std::string_view key_name, const std::u16string& value) {
         SaveSettingInRegistry(kLoginApplication, kLoginSection, key_name, value);
       },
@@ -178,7 +178,7 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wparam, LPARA
       ::ShowWindow(dialog, SW_SHOW);
       ::UpdateWindow(dialog);
       try {
-        LoadScrambleKeyFile(state->key_file_path);
+        ReadScrambleKeyFile(state->key_file_path);
       } catch (const RunError& error) {
         ShowMessage(dialog, KeyCannotBeUsedMessage(error), MB_ICONWARNING);
       }
