@@ -19,23 +19,27 @@ constexpr int kMadeOrKept = 0;
 constexpr int kNotMade = 1;
 constexpr int kBadCommandLine = 2;
 
+// Windows keeps text files with CR LF (a key file reads either way), and
+// names an environment variable as %NAME%.
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#define KEY_FILE_VARIABLE "%KESTREL_LOGIN_KEY_FILE%"
+#else
+constexpr std::string_view kLineEnd = "\n";
+#define KEY_FILE_VARIABLE "$KESTREL_LOGIN_KEY_FILE"
+#endif
+
 constexpr char kUsage[] =
     "Usage: make-login-key [--from SOURCE] [KEY_FILE]\n"
     "Makes the scramble key the login dialog saves passwords with: one line of\n"
-    "8 printable ASCII characters in KEY_FILE (default: $KESTREL_LOGIN_KEY_FILE,\n"
-    "else KestrelLogin.key beside this program). An existing key file is never\n"
-    "changed: the passwords saved with it would no longer read.\n\n"
+    "8 printable ASCII characters in KEY_FILE, by default the file that\n" KEY_FILE_VARIABLE
+    " names, else KestrelLogin.key beside this program.\n"
+    "An existing key file is never changed: the passwords saved with it would\n"
+    "no longer read.\n\n"
     "  --from SOURCE  copy the key in the key file SOURCE (a key machines share)\n"
     "                 instead of drawing a new one\n"
     "  --version      show the version and exit\n"
     "  --help         show this text and exit\n";
-
-// Windows keeps text files with CR LF; a key file reads either way.
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
 
 struct CommandLine {
   std::string key_file;
