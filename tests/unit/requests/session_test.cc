@@ -67,20 +67,23 @@ TEST(ConnectToZEMServerTest, TakesObjectAndUserFromTheRequestLines) {
                           "out1 adInteger output 4 (none)", "out2 adInteger output 4 (none)"));
 }
 
-struct HandleCase {
+// One handle and connect error the log-in procedure answers, and what the
+// log-in writes to the response for them. Not a HandleCase: no handler
+// follows the log-in here, so there is nothing for it to go on to.
+struct ConnectCase {
   int64_t handle;
   int64_t connect_error;
   std::vector<std::string> response;
 };
 
-void PrintTo(const HandleCase& c, std::ostream* os) {
+void PrintTo(const ConnectCase& c, std::ostream* os) {
   *os << "handle " << c.handle << ", connect error " << c.connect_error;
 }
 
-class ConnectHandleTest : public ::testing::TestWithParam<HandleCase> {};
+class ConnectHandleTest : public ::testing::TestWithParam<ConnectCase> {};
 
 TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
-  const HandleCase& c = GetParam();
+  const ConnectCase& c = GetParam();
   SessionRun run;
   run.database.AddAnswer("_ZEMConnect", Session(c.handle, c.connect_error));
 
@@ -97,15 +100,15 @@ TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
 INSTANTIATE_TEST_SUITE_P(
     Handles, ConnectHandleTest,
     ::testing::Values(
-        HandleCase{
+        ConnectCase{
             -1, 32, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnavailable)}},
-        HandleCase{
+        ConnectCase{
             -1, 7, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        HandleCase{
+        ConnectCase{
             -1, 0, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        HandleCase{-2, 32, {}},  // no session, but no message either
-        HandleCase{0, 0, {}}, HandleCase{1, 0, {}}, HandleCase{2, 0, {}},
-        HandleCase{2147483647, -5, {}}));
+        ConnectCase{-2, 32, {}},  // no session, but no message either
+        ConnectCase{0, 0, {}}, ConnectCase{1, 0, {}}, ConnectCase{2, 0, {}},
+        ConnectCase{2147483647, -5, {}}));
 
 TEST(ConnectToZEMServerTest, NeverLogsOrAnswersTheUserOrPassword) {
   for (int64_t handle : {5, -1}) {
