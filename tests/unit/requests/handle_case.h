@@ -19,6 +19,16 @@ struct HandleCase {
   std::vector<std::string> login_answer;
 };
 
+// What the log-in answers for a refused session (handle -1): the server is
+// unavailable (connect error 32), or any other connect error.
+inline const std::vector<std::string> kServerUnavailableAnswer = {
+    "REQUEST_RETURN_CODE|1|1|600",
+    "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server may not be "
+    "available."};
+inline const std::vector<std::string> kUnknownConnectErrorAnswer = {
+    "REQUEST_RETURN_CODE|1|1|600",
+    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."};
+
 inline void PrintTo(const HandleCase& c, std::ostream* os) {
   *os << "handle " << c.handle << ", connect error " << c.connect_error;
 }

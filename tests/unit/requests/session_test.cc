@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "requests/application_server_session.h"
+#include "requests/handle_case.h"
 #include "requests/handler_test_support.h"
 #include "support/parameter_text.h"
 
@@ -15,10 +16,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-const char* const kUnavailable =
-    "Could NOT connect to ZEM Application Server. ZEM Server may not be available.";
-const char* const kUnknown = "Unknown ZEM Application Server connect error.";
 
 const std::vector<std::string> kLogInRequest = {
     "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|12", "REQUEST_USER_ID|1|1|jdoe",
@@ -97,18 +94,14 @@ TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
                   "ZEM Connect Error := " + std::to_string(c.connect_error)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, ConnectHandleTest,
-    ::testing::Values(
-        ConnectCase{
-            -1, 32, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnavailable)}},
-        ConnectCase{
-            -1, 7, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        ConnectCase{
-            -1, 0, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        ConnectCase{-2, 32, {}},  // no session, but no message either
-        ConnectCase{0, 0, {}}, ConnectCase{1, 0, {}}, ConnectCase{2, 0, {}},
-        ConnectCase{2147483647, -5, {}}));
+INSTANTIATE_TEST_SUITE_P(Handles, ConnectHandleTest,
+                         ::testing::Values(ConnectCase{-1, 32, kServerUnavailableAnswer},
+                                           ConnectCase{-1, 7, kUnknownConnectErrorAnswer},
+                                           ConnectCase{-1, 0, kUnknownConnectErrorAnswer},
+                                           // no session, but no message either
+                                           ConnectCase{-2, 32, {}}, ConnectCase{0, 0, {}},
+                                           ConnectCase{1, 0, {}}, ConnectCase{2, 0, {}},
+                                           ConnectCase{2147483647, -5, {}}));
 
 TEST(ConnectToZEMServerTest, NeverLogsOrAnswersTheUserOrPassword) {
   for (int64_t handle : {5, -1}) {

@@ -188,22 +188,11 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, CreateHandleTest,
-    ::testing::Values(
-        HandleCase{-1,
-                   32,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server "
-                    "may not be available."}},
-        HandleCase{-1,
-                   7,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-2, 0, false, {}}, HandleCase{0, 0, true, {}}, HandleCase{1, 0, true, {}},
-        HandleCase{2, 0, true, {}}));
+INSTANTIATE_TEST_SUITE_P(Handles, CreateHandleTest,
+                         ::testing::Values(HandleCase{-1, 32, false, kServerUnavailableAnswer},
+                                           HandleCase{-1, 7, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-2, 0, false, {}}, HandleCase{0, 0, true, {}},
+                                           HandleCase{1, 0, true, {}}, HandleCase{2, 0, true, {}}));
 
 TEST(RequestProblemAddTest, AFailedLogInIsAnsweredBeforeTheMissingHandle) {
   TicketRun run;

@@ -98,27 +98,12 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
   EXPECT_THAT(run.LogMessages(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, QueryHandleTest,
-    ::testing::Values(
-        HandleCase{-1,
-                   32,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server "
-                    "may not be available."}},
-        HandleCase{-1,
-                   7,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-1,
-                   0,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-2, 32, true, {}}, HandleCase{0, 0, true, {}}, HandleCase{1, 0, true, {}},
-        HandleCase{2, 0, true, {}}));
+INSTANTIATE_TEST_SUITE_P(Handles, QueryHandleTest,
+                         ::testing::Values(HandleCase{-1, 32, false, kServerUnavailableAnswer},
+                                           HandleCase{-1, 7, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-1, 0, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-2, 32, true, {}}, HandleCase{0, 0, true, {}},
+                                           HandleCase{1, 0, true, {}}, HandleCase{2, 0, true, {}}));
 
 const DateTime kEntered{2002, 3, 14, 14, 5, 9};
 const DateTime kUpdatedMidnight{2002, 3, 15, 0, 0, 0};
