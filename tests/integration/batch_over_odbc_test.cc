@@ -28,7 +28,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr char kScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMConnect": {"outputs": [5, 0]},
     "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
@@ -53,7 +52,6 @@ constexpr char kScenario[] = R"({
 
 // Text that only UTF-8 carries whole, both ways: a ticket created and found.
 constexpr char kTextScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMConnect": {"outputs": [5, 0]},
     "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
@@ -104,7 +102,6 @@ std::vector<std::string> Signature(const JsonValue& rpc) {
 
 // A server that drops the connection in the middle of the ticket list.
 constexpr char kDroppingScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMAutoConnect": {"outputs": [5, 0]},
     "_ZEMProblemList": {

@@ -29,7 +29,7 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kScenario[] = R"({"users": {"kestrel": "{pa;ss word "}})";
+constexpr char kScenario[] = "{}";
 
 class SelfCheckTest : public ::testing::Test {
  protected:
@@ -150,7 +150,7 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
        {"ok    value \"Password\" is text (REG_SZ), set, 13 characters",
         "native 18456: Login failed for user", "hint  the server refused the login"}},
       {"database refused",
-       R"({"users": {"kestrel": "{pa;ss word "}, "databases": ["master"]})",
+       R"({"databases": ["master"]})",
        kPeerPassword,
        [](const TdsPeer& p) { return p.server(); },
        false,
