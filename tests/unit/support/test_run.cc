@@ -11,6 +11,11 @@ TestRun::TestRun(std::string command_line)
   files.directories = {"/apps/", "/work/"};
 }
 
+void TestRun::NameRequest(const std::string& name) {
+  state.WorkDirectory = "/work/";
+  state.RequestName = name;
+}
+
 void TestRun::Connect() {
   state.DbConnection = std::make_unique<db::Connection>(state.services.open_database);
   state.DbConnection->Open(db::ConnectionString{});

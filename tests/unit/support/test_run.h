@@ -33,6 +33,9 @@ struct TestRun {
   // string starts the run; set state.services.program.arguments for more.
   explicit TestRun(std::string command_line = "req42 /work");
 
+  // Names the request as the main routine does from its command line: the
+  // request `name` in the folder /work/.
+  void NameRequest(const std::string& name = "req42");
   // Opens DbConnection on the scripted database, as a successful connect does.
   void Connect();
   // Holds these request lines in InputLines.
