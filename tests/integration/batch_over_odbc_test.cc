@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "support/batch_run.h"
-#include "support/odbc_peer_test.h"
-#include "support/odbc_test_environment.h"
+#include "support/peer_install_test.h"
 #include "support/tds_peer.h"
 
 namespace kestrel::testing {
 namespace {
 
-using e2e::BatchInstall;
 using e2e::ReadFileText;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -111,15 +109,13 @@ constexpr char kDroppingScenario[] = R"({
   }
 })";
 
-class BatchOverOdbcTest : public ::testing::Test {
+class BatchOverOdbcTest : public PeerInstallTest {
  protected:
   virtual const char* Scenario() const { return kScenario; }
 
   void SetUp() override {
-    std::string why;
-    if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
-    peer_ = std::make_unique<TdsPeer>(Scenario());
-    install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+    PeerInstallTest::SetUp();
+    if (!IsSkipped()) StartPeer(Scenario());
   }
 
   // Runs request "req42" made of `lines`; returns its response file's bytes.
@@ -139,13 +135,7 @@ class BatchOverOdbcTest : public ::testing::Test {
   }
 
   // The RPCs the server received, in order.
-  std::vector<JsonValue> Rpcs() const {
-    std::vector<JsonValue> rpcs;
-    for (const JsonValue& event : peer_->Events()) {
-      if (event.at("event").get<std::string>() == "rpc") rpcs.push_back(event);
-    }
-    return rpcs;
-  }
+  std::vector<JsonValue> Rpcs() const { return peer_->Rpcs(); }
 
   std::vector<std::string> RpcNames() const {
     std::vector<std::string> names;
@@ -160,9 +150,6 @@ class BatchOverOdbcTest : public ::testing::Test {
       EXPECT_THAT(written, Not(HasSubstr(secret))) << secret;
     }
   }
-
-  BatchInstall install;
-  std::unique_ptr<TdsPeer> peer_;
 };
 
 TEST_F(BatchOverOdbcTest, UnsupportedMethodIsAnsweredAfterConnectingWithoutAnyCall) {
@@ -231,8 +218,7 @@ TEST_F(BatchOverOdbcTest, TicketCreateLogsInCreatesAndLogsOut) {
 // cron, service managers and "env -i" start the run without any locale: the
 // text still reaches the server, narrow and wide, and comes back as UTF-8.
 TEST_F(BatchOverOdbcTest, NonAsciiTextSurvivesARunWithoutAnyEnvironment) {
-  peer_ = std::make_unique<TdsPeer>(kTextScenario);
-  install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+  StartPeer(kTextScenario);
   std::map<std::string, std::string> only;
   for (const char* variable : {"ODBCSYSINI", "ODBCINI", "FREETDSCONF"})
     only[variable] = std::getenv(variable);

@@ -75,13 +75,18 @@ std::vector<JsonValue> TdsPeer::Events() const {
   return events;
 }
 
+std::vector<JsonValue> TdsPeer::Rpcs() const {
+  std::vector<JsonValue> rpcs;
+  for (const JsonValue& event : Events()) {
+    if (event.at("event").get<std::string>() == "rpc") rpcs.push_back(event);
+  }
+  return rpcs;
+}
+
 std::vector<JsonValue> TdsPeer::Calls(const std::string& procedure) const {
   std::vector<JsonValue> calls;
-  for (const JsonValue& event : Events()) {
-    if (event.at("event").get<std::string>() == "rpc" &&
-        event.at("procedure").get<std::string>() == procedure) {
-      calls.push_back(event);
-    }
+  for (const JsonValue& rpc : Rpcs()) {
+    if (rpc.at("procedure").get<std::string>() == procedure) calls.push_back(rpc);
   }
   return calls;
 }

@@ -39,6 +39,8 @@ class TdsPeer {
 
   // Every event the peer logged so far (logins, SQL batches, RPCs), in order.
   std::vector<JsonValue> Events() const;
+  // The RPC events, in order.
+  std::vector<JsonValue> Rpcs() const;
   // The RPC events for `procedure`, in order.
   std::vector<JsonValue> Calls(const std::string& procedure) const;
 
