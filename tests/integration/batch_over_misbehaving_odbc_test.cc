@@ -26,9 +26,8 @@ class BatchOverMisbehavingOdbcTest : public PeerInstallTest {
   // its response.
   std::string RunAgainst(const std::string& scenario) {
     StartPeer(scenario);
-    install.WriteRequest("req7", {"REQUEST_TYPE|1|1|REQUEST_PROBLEM",
-                                  "REQUEST_METHOD|1|1|" + method_, "REQUEST_OBJECT_CID|1|1|0001",
-                                  "REQUEST_OBJECT_ID|1|1|1234", "REQUEST_SYSTEM|1|1|SAP"});
+    install.WriteRequest("req7",
+                         e2e::ProblemRequest(method_, "0001", "1234", {"REQUEST_SYSTEM|1|1|SAP"}));
     EXPECT_EQ(install.RunRequest("req7").exit_code, 0);
     EXPECT_TRUE(install.ResponseExists("req7"));
     return install.Response("req7");

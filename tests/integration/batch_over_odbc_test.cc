@@ -71,13 +71,10 @@ constexpr char kRequestPassword[] = "req-secret-77";
 // half and CJK, all of which only the wide description field can carry.
 const std::string kDescription = "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
 
+// A request for the object every scenario's procedures are called for.
 std::vector<std::string> RequestLines(const std::string& method,
                                       const std::vector<std::string>& more = {}) {
-  std::vector<std::string> lines = {"REQUEST_TYPE|1|1|REQUEST_PROBLEM",
-                                    "REQUEST_METHOD|1|1|" + method, "REQUEST_OBJECT_CID|1|1|0001",
-                                    "REQUEST_OBJECT_ID|1|1|1234"};
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
+  return e2e::ProblemRequest(method, "0001", "1234", more);
 }
 
 // A JSON value as short text: null, "text" or a number.

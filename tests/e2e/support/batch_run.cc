@@ -133,6 +133,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
   return result;
 }
 
+std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
+                                        const std::string& object_id,
+                                        const std::vector<std::string>& more) {
+  std::vector<std::string> lines = {
+      "REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|" + method,
+      "REQUEST_OBJECT_CID|1|1|" + object_cid, "REQUEST_OBJECT_ID|1|1|" + object_id};
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
 int ClosedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

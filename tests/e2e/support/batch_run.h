@@ -93,6 +93,12 @@ class BatchInstall {
   std::string root_;
 };
 
+// The lines of a REQUEST_PROBLEM request for one object, followed by `more`
+// (each a whole "NAME|1|1|VALUE" line).
+std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
+                                        const std::string& object_id,
+                                        const std::vector<std::string>& more = {});
+
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
 
