@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <thread>
 
 #include "support/batch_run.h"
 #include "support/desk_requests.h"
@@ -28,18 +27,7 @@ TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
 
   constexpr int kWorkers = 16;
   constexpr int kRunsEach = 4;
-  for (int w = 0; w < kWorkers; ++w) {
-    for (int r = 0; r < kRunsEach; ++r)
-      install.WriteRequest("w" + std::to_string(w) + "r" + std::to_string(r), request);
-  }
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      for (int r = 0; r < kRunsEach; ++r)
-        install.RunRequest("w" + std::to_string(w) + "r" + std::to_string(r));
-    });
-  }
-  for (std::thread& worker : workers) worker.join();
+  const std::vector<std::string> names = install.RunSideBySide(request, kWorkers, kRunsEach);
 
   static const std::regex kLine(
       R"((\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?) - ([^\r\n]*))");
@@ -57,11 +45,8 @@ TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
   for (const std::string& message : solo) expected[message] += kWorkers * kRunsEach;
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(lines.size(), solo.size() * kWorkers * kRunsEach);
-  for (int w = 0; w < kWorkers; ++w) {
-    for (int r = 0; r < kRunsEach; ++r) {
-      EXPECT_EQ(install.Response("w" + std::to_string(w) + "r" + std::to_string(r)),
-                install.Response("solo"));
-    }
+  for (const std::string& name : names) {
+    EXPECT_EQ(install.Response(name), install.Response("solo")) << name;
   }
 }
 

@@ -12,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/batch_run.h"
@@ -170,28 +169,14 @@ TEST_F(RunJournalTest, JournalThatCannotBeWrittenChangesNothingElse) {
 TEST_F(RunJournalTest, ParallelRunsGiveOneWholeRecordEach) {
   constexpr int kWorkers = 8;
   constexpr int kRunsEach = 20;
-  std::set<std::string> expected;
-  for (int w = 0; w < kWorkers; ++w) {
-    for (int r = 0; r < kRunsEach; ++r) {
-      const std::string name = "w" + std::to_string(w) + "r" + std::to_string(r);
-      install.WriteRequest(name, UnsupportedRequest());
-      expected.insert(name);
-    }
-  }
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      for (int r = 0; r < kRunsEach; ++r)
-        install.RunRequest("w" + std::to_string(w) + "r" + std::to_string(r));
-    });
-  }
-  for (std::thread& worker : workers) worker.join();
+  const std::vector<std::string> names =
+      install.RunSideBySide(UnsupportedRequest(), kWorkers, kRunsEach);
   std::multiset<std::string> seen;
   for (const Json& record : Records()) {
     seen.insert(record["request_name"].get<std::string>());
     EXPECT_EQ(record["return_codes"].size(), 1u);
   }
-  EXPECT_EQ(seen, std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(seen, std::multiset<std::string>(names.begin(), names.end()));
 }
 
 // The monitoring recipes of docs/operations.md: each "jq" line after a

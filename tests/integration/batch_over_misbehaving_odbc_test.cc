@@ -12,41 +12,28 @@
 #include <vector>
 
 #include "support/batch_run.h"
-#include "support/odbc_peer_test.h"
-#include "support/odbc_test_environment.h"
-#include "support/tds_peer.h"
+#include "support/peer_install_test.h"
 
 namespace kestrel::testing {
 namespace {
 
-using e2e::BatchInstall;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-class BatchOverMisbehavingOdbcTest : public ::testing::Test {
+class BatchOverMisbehavingOdbcTest : public PeerInstallTest {
  protected:
   // Runs a ticket list request against a peer playing `scenario`; returns
   // its response.
   std::string RunAgainst(const std::string& scenario) {
-    std::string why;
-    if (!PrepareOdbcTestEnvironment(why)) {
-      skipped_ = why;
-      return "";
-    }
-    peer_ = std::make_unique<TdsPeer>(scenario);
-    install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
-    install.WriteRequest("req7", {"REQUEST_TYPE|1|1|REQUEST_PROBLEM",
-                                  "REQUEST_METHOD|1|1|" + method_, "REQUEST_OBJECT_CID|1|1|0001",
-                                  "REQUEST_OBJECT_ID|1|1|1234", "REQUEST_SYSTEM|1|1|SAP"});
+    StartPeer(scenario);
+    install.WriteRequest("req7",
+                         e2e::ProblemRequest(method_, "0001", "1234", {"REQUEST_SYSTEM|1|1|SAP"}));
     EXPECT_EQ(install.RunRequest("req7").exit_code, 0);
     EXPECT_TRUE(install.ResponseExists("req7"));
     return install.Response("req7");
   }
 
-  BatchInstall install;
-  std::unique_ptr<TdsPeer> peer_;
   std::string method_ = "REQUEST_QUERY";
-  std::string skipped_;
 };
 
 // Pre-login answered, then nothing: the log-in gives up after the login
@@ -54,7 +41,6 @@ class BatchOverMisbehavingOdbcTest : public ::testing::Test {
 // could not be made.
 TEST_F(BatchOverMisbehavingOdbcTest, SilentLoginIsAnsweredAsALoginTimeout) {
   const std::string response = RunAgainst(R"({"login": "silent_after_prelogin"})");
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
   EXPECT_EQ(response,
             "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
             "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
@@ -71,7 +57,6 @@ TEST_F(BatchOverMisbehavingOdbcTest, StalledTicketListIsAnsweredWithTheCallTimeo
         "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20}],
                          "generate": {"count": 10, "row": ["P-{n}"]},
                          "stall_after_rows": 2}]}}})");
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
   EXPECT_EQ(response,
             "REQUEST_RETURN_CODE|1|1|0\r\n"
             "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
@@ -88,7 +73,6 @@ TEST_F(BatchOverMisbehavingOdbcTest, ErrorFloodIsLoggedUpToTheCap) {
   method_ = "REQUEST_OBJECT_PATH";
   const std::string response =
       RunAgainst(R"({"procedures": {"_GetObjectPath": {"error_count": 1000}}})");
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
   EXPECT_EQ(response, "");
   const std::vector<std::string> log = install.LogMessages();
   const auto ado_lines = std::count_if(log.begin(), log.end(), [](const std::string& line) {

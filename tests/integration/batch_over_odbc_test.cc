@@ -14,21 +14,18 @@
 #include <vector>
 
 #include "support/batch_run.h"
-#include "support/odbc_peer_test.h"
-#include "support/odbc_test_environment.h"
+#include "support/peer_install_test.h"
 #include "support/tds_peer.h"
 
 namespace kestrel::testing {
 namespace {
 
-using e2e::BatchInstall;
 using e2e::ReadFileText;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr char kScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMConnect": {"outputs": [5, 0]},
     "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
@@ -53,7 +50,6 @@ constexpr char kScenario[] = R"({
 
 // Text that only UTF-8 carries whole, both ways: a ticket created and found.
 constexpr char kTextScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMConnect": {"outputs": [5, 0]},
     "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
@@ -75,13 +71,10 @@ constexpr char kRequestPassword[] = "req-secret-77";
 // half and CJK, all of which only the wide description field can carry.
 const std::string kDescription = "Drucker l\xC3\xA4uft nicht \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC";
 
+// A request for the object every scenario's procedures are called for.
 std::vector<std::string> RequestLines(const std::string& method,
                                       const std::vector<std::string>& more = {}) {
-  std::vector<std::string> lines = {"REQUEST_TYPE|1|1|REQUEST_PROBLEM",
-                                    "REQUEST_METHOD|1|1|" + method, "REQUEST_OBJECT_CID|1|1|0001",
-                                    "REQUEST_OBJECT_ID|1|1|1234"};
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
+  return e2e::ProblemRequest(method, "0001", "1234", more);
 }
 
 // A JSON value as short text: null, "text" or a number.
@@ -104,7 +97,6 @@ std::vector<std::string> Signature(const JsonValue& rpc) {
 
 // A server that drops the connection in the middle of the ticket list.
 constexpr char kDroppingScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMAutoConnect": {"outputs": [5, 0]},
     "_ZEMProblemList": {
@@ -114,15 +106,13 @@ constexpr char kDroppingScenario[] = R"({
   }
 })";
 
-class BatchOverOdbcTest : public ::testing::Test {
+class BatchOverOdbcTest : public PeerInstallTest {
  protected:
   virtual const char* Scenario() const { return kScenario; }
 
   void SetUp() override {
-    std::string why;
-    if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
-    peer_ = std::make_unique<TdsPeer>(Scenario());
-    install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+    PeerInstallTest::SetUp();
+    if (!IsSkipped()) StartPeer(Scenario());
   }
 
   // Runs request "req42" made of `lines`; returns its response file's bytes.
@@ -142,13 +132,7 @@ class BatchOverOdbcTest : public ::testing::Test {
   }
 
   // The RPCs the server received, in order.
-  std::vector<JsonValue> Rpcs() const {
-    std::vector<JsonValue> rpcs;
-    for (const JsonValue& event : peer_->Events()) {
-      if (event.at("event").get<std::string>() == "rpc") rpcs.push_back(event);
-    }
-    return rpcs;
-  }
+  std::vector<JsonValue> Rpcs() const { return peer_->Rpcs(); }
 
   std::vector<std::string> RpcNames() const {
     std::vector<std::string> names;
@@ -163,9 +147,6 @@ class BatchOverOdbcTest : public ::testing::Test {
       EXPECT_THAT(written, Not(HasSubstr(secret))) << secret;
     }
   }
-
-  BatchInstall install;
-  std::unique_ptr<TdsPeer> peer_;
 };
 
 TEST_F(BatchOverOdbcTest, UnsupportedMethodIsAnsweredAfterConnectingWithoutAnyCall) {
@@ -234,8 +215,7 @@ TEST_F(BatchOverOdbcTest, TicketCreateLogsInCreatesAndLogsOut) {
 // cron, service managers and "env -i" start the run without any locale: the
 // text still reaches the server, narrow and wide, and comes back as UTF-8.
 TEST_F(BatchOverOdbcTest, NonAsciiTextSurvivesARunWithoutAnyEnvironment) {
-  peer_ = std::make_unique<TdsPeer>(kTextScenario);
-  install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+  StartPeer(kTextScenario);
   std::map<std::string, std::string> only;
   for (const char* variable : {"ODBCSYSINI", "ODBCINI", "FREETDSCONF"})
     only[variable] = std::getenv(variable);

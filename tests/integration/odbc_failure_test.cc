@@ -12,7 +12,6 @@ namespace {
 using db::DbError;
 
 constexpr char kScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMCloseRequest": {"errors": [
       {"number": 50000, "state": 1, "class": 16, "message": "Ticket P-1001 is already closed.",

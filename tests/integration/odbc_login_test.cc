@@ -12,7 +12,7 @@ using db::DbError;
 
 class OdbcLoginTest : public OdbcPeerTest {
  protected:
-  void SetUp() override { StartPeer(R"({"users": {"kestrel": "{pa;ss word "}})"); }
+  void SetUp() override { StartPeer("{}"); }
 };
 
 TEST_F(OdbcLoginTest, AcceptedLoginReachesTheServerWithItsSettings) {

@@ -62,7 +62,6 @@ struct CallCase {
 };
 
 constexpr char kCallScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "trickle_seconds": 1,
   "procedures": {
     "_Silent": {"behaviour": "silent"},

@@ -13,7 +13,6 @@ using db::DbNull;
 using db::DbValue;
 
 constexpr char kScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMCreateRequest": {"outputs": ["P-1001", "3/5/2024 2:30:00 PM", 0]},
     "_ZEMGetEnumerations": {

@@ -20,7 +20,6 @@ using db::DbValue;
 
 // 3000 rows take many packets: the driver has to read on while the rows are read.
 constexpr char kScenario[] = R"({
-  "users": {"kestrel": "{pa;ss word "},
   "procedures": {
     "_ZEMProblemList": {
       "result_sets": [

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
-#include "support/odbc_peer_test.h"
-#include "support/odbc_test_environment.h"
+#include "support/peer_install_test.h"
 #include "support/tds_peer.h"
 
 namespace kestrel::testing {
@@ -29,19 +28,10 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kScenario[] = R"({"users": {"kestrel": "{pa;ss word "}})";
+constexpr char kScenario[] = "{}";
 
-class SelfCheckTest : public ::testing::Test {
+class SelfCheckTest : public PeerInstallTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!PrepareOdbcTestEnvironment(why)) GTEST_SKIP() << why;
-  }
-
-  void StartPeer(const std::string& scenario = kScenario) {
-    peer_ = std::make_unique<TdsPeer>(scenario);
-  }
-
   // Runs --check, which must leave no log, no response and no secret behind.
   ProcessResult Check(const std::string& password = kPeerPassword) {
     const ProcessResult result = install.Run({"--check"});
@@ -53,21 +43,11 @@ class SelfCheckTest : public ::testing::Test {
   }
 
   // The RPCs the peer received: --check never calls a procedure.
-  size_t RpcCount() const {
-    size_t count = 0;
-    for (const JsonValue& event : peer_->Events()) {
-      count += event.at("event").get<std::string>() == "rpc";
-    }
-    return count;
-  }
-
-  BatchInstall install;
-  std::unique_ptr<TdsPeer> peer_;
+  size_t RpcCount() const { return peer_->Rpcs().size(); }
 };
 
 TEST_F(SelfCheckTest, AllGoodOverOdbcLogsInOnceAndSaysARequestCouldRun) {
-  StartPeer();
-  install.WriteRegistry(kPeerUser, kPeerPassword, peer_->server());
+  StartPeer(kScenario);
   fs::permissions(install.bin() + "/Kestrelbatch.reg",
                   fs::perms::owner_read | fs::perms::owner_write);
 
@@ -150,7 +130,7 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
        {"ok    value \"Password\" is text (REG_SZ), set, 13 characters",
         "native 18456: Login failed for user", "hint  the server refused the login"}},
       {"database refused",
-       R"({"users": {"kestrel": "{pa;ss word "}, "databases": ["master"]})",
+       R"({"databases": ["master"]})",
        kPeerPassword,
        [](const TdsPeer& p) { return p.server(); },
        false,
@@ -162,7 +142,8 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
   const std::string script = install.root() + "/libexec/kestrelbatch/register-odbc-driver.sh";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartPeer(c.scenario);
+    // The case's own server and password in the settings, not the peer's.
+    peer_ = std::make_unique<TdsPeer>(c.scenario);
     install.WriteRegistry(kPeerUser, c.password, c.server(*peer_));
     const bool script_installed = std::string(c.name).find("installed") != std::string::npos;
     if (script_installed) {

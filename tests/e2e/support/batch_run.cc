@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -132,6 +133,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv_in,
   return result;
 }
 
+std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
+                                        const std::string& object_id,
+                                        const std::vector<std::string>& more) {
+  std::vector<std::string> lines = {
+      "REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|" + method,
+      "REQUEST_OBJECT_CID|1|1|" + object_cid, "REQUEST_OBJECT_ID|1|1|" + object_id};
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
 int ClosedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -232,6 +243,25 @@ ProcessResult BatchInstall::RunWithOnly(const std::vector<std::string>& args,
 }
 
 ProcessResult BatchInstall::RunRequest(const std::string& name) { return Run({name, requests()}); }
+
+std::vector<std::string> BatchInstall::RunSideBySide(const std::vector<std::string>& lines,
+                                                     int workers, int runs_each) {
+  std::vector<std::string> names;
+  for (int w = 0; w < workers; ++w) {
+    for (int r = 0; r < runs_each; ++r) {
+      names.push_back("w" + std::to_string(w) + "r" + std::to_string(r));
+      WriteRequest(names.back(), lines);
+    }
+  }
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (int r = 0; r < runs_each; ++r) RunRequest(names[w * runs_each + r]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return names;
+}
 
 bool BatchInstall::ResponseExists(const std::string& name) const {
   return fs::exists(requests() + "/" + name + ".out");

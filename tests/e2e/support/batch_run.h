@@ -71,6 +71,11 @@ class BatchInstall {
                             const std::map<std::string, std::string>& only = {});
   // Runs "Kestrelbatch <name> <requests>".
   ProcessResult RunRequest(const std::string& name);
+  // Writes `lines` as the requests "w<W>r<R>" of `workers` workers with
+  // `runs_each` runs each, and runs them: the workers side by side, each
+  // worker's runs one after another. Returns the names, worker by worker.
+  std::vector<std::string> RunSideBySide(const std::vector<std::string>& lines, int workers,
+                                         int runs_each);
 
   bool ResponseExists(const std::string& name) const;
   std::string Response(const std::string& name) const;
@@ -87,6 +92,12 @@ class BatchInstall {
   testing::ScopedTempDir directory_{"kestrel-e2e-"};
   std::string root_;
 };
+
+// The lines of a REQUEST_PROBLEM request for one object, followed by `more`
+// (each a whole "NAME|1|1|VALUE" line).
+std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
+                                        const std::string& object_id,
+                                        const std::vector<std::string>& more = {});
 
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();

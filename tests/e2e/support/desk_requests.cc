@@ -9,16 +9,6 @@
 
 namespace kestrel::e2e {
 
-std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
-                                        const std::string& object_id,
-                                        const std::vector<std::string>& more) {
-  std::vector<std::string> lines = {
-      "REQUEST_TYPE|1|1|REQUEST_PROBLEM", "REQUEST_METHOD|1|1|" + method,
-      "REQUEST_OBJECT_CID|1|1|" + object_cid, "REQUEST_OBJECT_ID|1|1|" + object_id};
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
 std::vector<std::string> TicketFields(const std::string& severity, const std::string& problem_code,
                                       const std::string& description,
                                       const std::string& component) {

@@ -21,12 +21,6 @@ class SandboxInstallTest : public ::testing::Test {
   BatchInstall install;
 };
 
-// The lines of a REQUEST_PROBLEM request for one object, followed by `more`
-// (each a whole "NAME|1|1|VALUE" line).
-std::vector<std::string> ProblemRequest(const std::string& method, const std::string& object_cid,
-                                        const std::string& object_id,
-                                        const std::vector<std::string>& more = {});
-
 // The lines of a ticket that the seeded desk's user "demo" raises on its
 // WEBSHOP system (with the user's password), for a REQUEST_ADD or
 // REQUEST_UPDATE of object 0001/1.

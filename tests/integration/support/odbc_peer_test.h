@@ -15,12 +15,6 @@
 
 namespace kestrel::testing {
 
-// The login the test peer accepts. The password holds '{', ';', a blank and a
-// trailing blank, so every connection also checks that the connection string
-// quotes it.
-inline constexpr char kPeerUser[] = "kestrel";
-inline constexpr char kPeerPassword[] = "{pa;ss word ";
-
 // Runs the ODBC back end against a TDS test peer started for the test.
 class OdbcPeerTest : public ::testing::Test {
  protected:

@@ -22,7 +22,9 @@ TdsPeer::TdsPeer(const std::string& scenario_json, int max_seconds)
     : log_path_(directory_.File("peer-log.jsonl")) {
   const std::string scenario_path = directory_.File("scenario.json");
   const std::string port_path = directory_.File("port");
-  std::ofstream(scenario_path) << scenario_json;
+  JsonValue scenario = JsonValue::parse(scenario_json);
+  if (!scenario.contains("users")) scenario["users"] = {{kPeerUser, kPeerPassword}};
+  std::ofstream(scenario_path) << scenario.dump();
 
   std::vector<std::string> args = {KESTREL_PYTHON, KESTREL_TDS_PEER, "--scenario",
                                    scenario_path,  "--port",         "0",
@@ -73,13 +75,18 @@ std::vector<JsonValue> TdsPeer::Events() const {
   return events;
 }
 
+std::vector<JsonValue> TdsPeer::Rpcs() const {
+  std::vector<JsonValue> rpcs;
+  for (const JsonValue& event : Events()) {
+    if (event.at("event").get<std::string>() == "rpc") rpcs.push_back(event);
+  }
+  return rpcs;
+}
+
 std::vector<JsonValue> TdsPeer::Calls(const std::string& procedure) const {
   std::vector<JsonValue> calls;
-  for (const JsonValue& event : Events()) {
-    if (event.at("event").get<std::string>() == "rpc" &&
-        event.at("procedure").get<std::string>() == procedure) {
-      calls.push_back(event);
-    }
+  for (const JsonValue& rpc : Rpcs()) {
+    if (rpc.at("procedure").get<std::string>() == procedure) calls.push_back(rpc);
   }
   return calls;
 }

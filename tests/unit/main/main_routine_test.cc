@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "main/command_line.h"
-#include "run/login_settings.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -17,10 +16,7 @@ using ::testing::IsEmpty;
 struct LoggedInRun : TestRun {
   explicit LoggedInRun(std::string command_line = "req42 /work")
       : TestRun(std::move(command_line)) {
-    auto& key = registry.keys[kLoginSettingsKey];
-    key["User"] = InMemoryRegistry::Text("kestrel");
-    key["Password"] = InMemoryRegistry::Text("s3cret!");
-    key["Server"] = InMemoryRegistry::Text("db01");
+    StoreLoginSettings("kestrel", "s3cret!", "db01");
   }
 };
 

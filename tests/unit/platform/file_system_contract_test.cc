@@ -17,6 +17,7 @@
 #include "common/scoped_temp_dir.h"
 #include "files/response_lines.h"
 #include "platform/run_error.h"
+#include "support/failure_number.h"
 #include "support/in_memory_file_system.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
@@ -29,6 +30,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::NumberOfStandardFailure;
 using ::testing::SizeIs;
 
 // A file system under test with one directory of its own, and the means to
@@ -122,16 +124,6 @@ struct SubjectKind {
 
 class FileSystemContractTest : public ::testing::TestWithParam<SubjectKind> {
  protected:
-  // The error number `body` fails with; 0 when it does not fail.
-  static int32_t NumberOfFailure(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.description(), StandardDescription(error.number()));
-      return error.number();
-    }
-    return 0;
-  }
   static std::string ReadAll(SequentialFile& file, size_t piece) {
     std::string bytes;
     std::string buffer(piece, '\0');
@@ -200,8 +192,9 @@ TEST_P(FileSystemContractTest, DeleteRemovesAFileAndNamesWhatIsMissing) {
   files_.Delete(subject_->Path("r.out"));
   EXPECT_FALSE(files_.Exists(subject_->Path("r.out")));
   EXPECT_THAT(subject_->Names(), IsEmpty());
-  EXPECT_EQ(NumberOfFailure([&] { files_.Delete(subject_->Path("r.out")); }), kFileNotFound);
-  EXPECT_EQ(NumberOfFailure([&] { files_.Delete(subject_->Path("missing/r.out")); }),
+  EXPECT_EQ(NumberOfStandardFailure([&] { files_.Delete(subject_->Path("r.out")); }),
+            kFileNotFound);
+  EXPECT_EQ(NumberOfStandardFailure([&] { files_.Delete(subject_->Path("missing/r.out")); }),
             kPathNotFound);
 }
 
@@ -218,11 +211,12 @@ TEST_P(FileSystemContractTest, AppendCreatesTheFileThenAddsToItsEnd) {
 // regular file.
 TEST_P(FileSystemContractTest, AppendWhereNoFileCanBeFails) {
   subject_->MakeDirectory("dir.log");
+  EXPECT_EQ(NumberOfStandardFailure(
+                [&] { files_.Append(subject_->Path("missing/x.log"), "x", patience_); }),
+            kPathNotFound);
   EXPECT_EQ(
-      NumberOfFailure([&] { files_.Append(subject_->Path("missing/x.log"), "x", patience_); }),
-      kPathNotFound);
-  EXPECT_EQ(NumberOfFailure([&] { files_.Append(subject_->Path("dir.log"), "x", patience_); }),
-            kPathFileAccessError);
+      NumberOfStandardFailure([&] { files_.Append(subject_->Path("dir.log"), "x", patience_); }),
+      kPathFileAccessError);
   EXPECT_THAT(subject_->Names(), ElementsAre("dir.log"));
 }
 
@@ -294,7 +288,7 @@ TEST_P(FileSystemContractTest, StagedFilesHaveShortNamesOfTheirOwn) {
 }
 
 TEST_P(FileSystemContractTest, StagedFileInAMissingDirectoryIsPathNotFound) {
-  EXPECT_EQ(NumberOfFailure([&] { files_.CreateStaged(subject_->Path("missing/r.out")); }),
+  EXPECT_EQ(NumberOfStandardFailure([&] { files_.CreateStaged(subject_->Path("missing/r.out")); }),
             kPathNotFound);
   EXPECT_THAT(subject_->Names(), IsEmpty());
 }

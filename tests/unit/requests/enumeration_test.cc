@@ -53,8 +53,7 @@ TEST(EnumerationRequestTest, WritesExactlyTheFiveLinesToTheResponseFile) {
 
   run.AnswerEnumeration();
 
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   WriteOutputFile(run.state);
 
   EXPECT_EQ(run.files.files["/work/req42.out"],

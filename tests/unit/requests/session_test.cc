@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "requests/application_server_session.h"
+#include "requests/handle_case.h"
 #include "requests/handler_test_support.h"
 #include "support/parameter_text.h"
 
@@ -15,10 +16,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-const char* const kUnavailable =
-    "Could NOT connect to ZEM Application Server. ZEM Server may not be available.";
-const char* const kUnknown = "Unknown ZEM Application Server connect error.";
 
 const std::vector<std::string> kLogInRequest = {
     "REQUEST_OBJECT_CID|1|1|PRB", "REQUEST_OBJECT_ID|1|1|12", "REQUEST_USER_ID|1|1|jdoe",
@@ -67,20 +64,23 @@ TEST(ConnectToZEMServerTest, TakesObjectAndUserFromTheRequestLines) {
                           "out1 adInteger output 4 (none)", "out2 adInteger output 4 (none)"));
 }
 
-struct HandleCase {
+// One handle and connect error the log-in procedure answers, and what the
+// log-in writes to the response for them. Not a HandleCase: no handler
+// follows the log-in here, so there is nothing for it to go on to.
+struct ConnectCase {
   int64_t handle;
   int64_t connect_error;
   std::vector<std::string> response;
 };
 
-void PrintTo(const HandleCase& c, std::ostream* os) {
+void PrintTo(const ConnectCase& c, std::ostream* os) {
   *os << "handle " << c.handle << ", connect error " << c.connect_error;
 }
 
-class ConnectHandleTest : public ::testing::TestWithParam<HandleCase> {};
+class ConnectHandleTest : public ::testing::TestWithParam<ConnectCase> {};
 
 TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
-  const HandleCase& c = GetParam();
+  const ConnectCase& c = GetParam();
   SessionRun run;
   run.database.AddAnswer("_ZEMConnect", Session(c.handle, c.connect_error));
 
@@ -94,18 +94,14 @@ TEST_P(ConnectHandleTest, AnswersOnlyARefusedSession) {
                   "ZEM Connect Error := " + std::to_string(c.connect_error)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, ConnectHandleTest,
-    ::testing::Values(
-        HandleCase{
-            -1, 32, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnavailable)}},
-        HandleCase{
-            -1, 7, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        HandleCase{
-            -1, 0, {Line("REQUEST_RETURN_CODE", "600"), Line("REQUEST_ERROR_MSG", kUnknown)}},
-        HandleCase{-2, 32, {}},  // no session, but no message either
-        HandleCase{0, 0, {}}, HandleCase{1, 0, {}}, HandleCase{2, 0, {}},
-        HandleCase{2147483647, -5, {}}));
+INSTANTIATE_TEST_SUITE_P(Handles, ConnectHandleTest,
+                         ::testing::Values(ConnectCase{-1, 32, kServerUnavailableAnswer},
+                                           ConnectCase{-1, 7, kUnknownConnectErrorAnswer},
+                                           ConnectCase{-1, 0, kUnknownConnectErrorAnswer},
+                                           // no session, but no message either
+                                           ConnectCase{-2, 32, {}}, ConnectCase{0, 0, {}},
+                                           ConnectCase{1, 0, {}}, ConnectCase{2, 0, {}},
+                                           ConnectCase{2147483647, -5, {}}));
 
 TEST(ConnectToZEMServerTest, NeverLogsOrAnswersTheUserOrPassword) {
   for (int64_t handle : {5, -1}) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "requests/handle_case.h"
 #include "requests/handler_test_support.h"
 #include "requests/request_handlers.h"
 #include "requests/ticket_request.h"
@@ -101,17 +102,6 @@ TEST(RequestProblemCloseTest, AnAbsentSolutionIsPassedAsEmptyText) {
   EXPECT_THAT(run.Output(), ElementsAreArray(Changed(kClose)));
 }
 
-struct HandleCase {
-  int64_t handle;
-  int64_t connect_error;
-  bool changes;
-  std::vector<std::string> login_answer;
-};
-
-void PrintTo(const HandleCase& c, std::ostream* os) {
-  *os << "handle " << c.handle << ", connect error " << c.connect_error;
-}
-
 class ChangeHandleTest : public ::testing::TestWithParam<std::tuple<ChangeHandler, HandleCase>> {};
 
 // Both go on from a handle of 1 (a live session); below it they add nothing
@@ -126,7 +116,7 @@ TEST_P(ChangeHandleTest, GoesOnFromHandleOne) {
 
   EXPECT_EQ(run.state.ApiHandle, c.handle);
   const auto calls = run.database.CallsOf(h.procedure);
-  if (c.changes) {
+  if (c.goes_on) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(ParameterText(calls[0].parameters[2]),
               "in3 adInteger input 4 " + std::to_string(c.handle));
@@ -140,22 +130,11 @@ TEST_P(ChangeHandleTest, GoesOnFromHandleOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, ChangeHandleTest,
-    ::testing::Combine(
-        ::testing::Values(kUpdate, kClose),
-        ::testing::Values(
-            HandleCase{-1,
-                       32,
-                       false,
-                       {"REQUEST_RETURN_CODE|1|1|600",
-                        "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM "
-                        "Server may not be available."}},
-            HandleCase{-1,
-                       7,
-                       false,
-                       {"REQUEST_RETURN_CODE|1|1|600",
-                        "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-            HandleCase{-2, 0, false, {}}, HandleCase{0, 0, false, {}}, HandleCase{1, 0, true, {}},
-            HandleCase{2, 0, true, {}})),
+    ::testing::Combine(::testing::Values(kUpdate, kClose),
+                       ::testing::Values(HandleCase{-1, 32, false, kServerUnavailableAnswer},
+                                         HandleCase{-1, 7, false, kUnknownConnectErrorAnswer},
+                                         HandleCase{-2, 0, false, {}}, HandleCase{0, 0, false, {}},
+                                         HandleCase{1, 0, true, {}}, HandleCase{2, 0, true, {}})),
     [](const auto& info) {
       const int64_t handle = std::get<1>(info.param).handle;
       return std::string(std::get<0>(info.param).routine) + "Handle" +

@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ErrorLines(94, "Invalid use of Null", "RequestProblemAdd")}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+const std::vector<std::string> kCreatedP9 = {
+    "REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.",
+    "REQUEST_PROBLEM_ID|1|1|P-9", "REQUEST_DATE_CREATED|1|1|d"};
+const std::vector<std::string> kNoHandle = {
+    "REQUEST_RETURN_CODE|1|1|-30000",
+    "REQUEST_ERROR_MSG|1|1|RequestProblemAdd could not get ZEM API handle."};
+
 class CreateHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 // Any handle of 0 or more goes on; a negative one gets "-30000" after
@@ -161,7 +168,8 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
 
   RequestProblemAdd(run.state);
 
-  EXPECT_THAT(run.Output(), ElementsAreArray(c.response));
+  EXPECT_THAT(run.Output(),
+              ElementsAreArray(Concat(c.login_answer, c.goes_on ? kCreatedP9 : kNoHandle)));
   const std::vector<std::string> connect_log = {
       "ConnectToZEMServer() called.", "ZEM API Handle := " + std::to_string(c.handle),
       "ZEM Connect Error := " + std::to_string(c.connect_error)};
@@ -180,27 +188,11 @@ TEST_P(CreateHandleTest, GoesOnFromHandleZero) {
   }
 }
 
-const std::vector<std::string> kCreatedP9 = {
-    "REQUEST_RETURN_CODE|1|1|0", "REQUEST_ERROR_MSG|1|1|Problem Ticked Created.",
-    "REQUEST_PROBLEM_ID|1|1|P-9", "REQUEST_DATE_CREATED|1|1|d"};
-const std::vector<std::string> kNoHandle = {
-    "REQUEST_RETURN_CODE|1|1|-30000",
-    "REQUEST_ERROR_MSG|1|1|RequestProblemAdd could not get ZEM API handle."};
-
-INSTANTIATE_TEST_SUITE_P(
-    Handles, CreateHandleTest,
-    ::testing::Values(
-        HandleCase{-1, 32, false,
-                   Concat({"REQUEST_RETURN_CODE|1|1|600",
-                           "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM "
-                           "Server may not be available."},
-                          kNoHandle)},
-        HandleCase{-1, 7, false,
-                   Concat({"REQUEST_RETURN_CODE|1|1|600",
-                           "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."},
-                          kNoHandle)},
-        HandleCase{-2, 0, false, kNoHandle}, HandleCase{0, 0, true, kCreatedP9},
-        HandleCase{1, 0, true, kCreatedP9}, HandleCase{2, 0, true, kCreatedP9}));
+INSTANTIATE_TEST_SUITE_P(Handles, CreateHandleTest,
+                         ::testing::Values(HandleCase{-1, 32, false, kServerUnavailableAnswer},
+                                           HandleCase{-1, 7, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-2, 0, false, {}}, HandleCase{0, 0, true, {}},
+                                           HandleCase{1, 0, true, {}}, HandleCase{2, 0, true, {}}));
 
 TEST(RequestProblemAddTest, AFailedLogInIsAnsweredBeforeTheMissingHandle) {
   TicketRun run;

@@ -85,7 +85,8 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
   RequestProblemQuery(run.state);
 
   EXPECT_EQ(run.state.ApiHandle, c.handle);
-  EXPECT_THAT(run.Output(), ElementsAreArray(c.response));
+  EXPECT_THAT(run.Output(),
+              ElementsAreArray(c.goes_on ? Concat(c.login_answer, kNoTicket) : c.login_answer));
   const auto calls = run.database.CallsOf("_ZEMProblemList");
   if (c.goes_on) {
     ASSERT_EQ(calls.size(), 1u);
@@ -97,27 +98,12 @@ TEST_P(QueryHandleTest, StopsOnlyAtMinusOne) {
   EXPECT_THAT(run.LogMessages(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, QueryHandleTest,
-    ::testing::Values(
-        HandleCase{-1,
-                   32,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Could NOT connect to ZEM Application Server. ZEM Server "
-                    "may not be available."}},
-        HandleCase{-1,
-                   7,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-1,
-                   0,
-                   false,
-                   {"REQUEST_RETURN_CODE|1|1|600",
-                    "REQUEST_ERROR_MSG|1|1|Unknown ZEM Application Server connect error."}},
-        HandleCase{-2, 32, true, kNoTicket}, HandleCase{0, 0, true, kNoTicket},
-        HandleCase{1, 0, true, kNoTicket}, HandleCase{2, 0, true, kNoTicket}));
+INSTANTIATE_TEST_SUITE_P(Handles, QueryHandleTest,
+                         ::testing::Values(HandleCase{-1, 32, false, kServerUnavailableAnswer},
+                                           HandleCase{-1, 7, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-1, 0, false, kUnknownConnectErrorAnswer},
+                                           HandleCase{-2, 32, true, {}}, HandleCase{0, 0, true, {}},
+                                           HandleCase{1, 0, true, {}}, HandleCase{2, 0, true, {}}));
 
 const DateTime kEntered{2002, 3, 14, 14, 5, 9};
 const DateTime kUpdatedMidnight{2002, 3, 15, 0, 0, 0};

@@ -46,7 +46,7 @@ TEST(ConnectToDatabaseTest, RefusesWithoutTryingWhenASettingIsEmpty) {
   for (const MissingCase& c : {MissingCase{"u", "", "s"}, MissingCase{"", "p", "s"},
                                MissingCase{"u", "p", ""}, MissingCase{"", "", ""}}) {
     TestRun run;
-    run.state.DbConnection = std::make_unique<db::Connection>(run.state.services.open_database);
+    run.CreateConnection();
     run.state.UserId = c.user;
     run.state.Password = c.password;
     run.state.ServerName = c.server;
@@ -64,7 +64,7 @@ TEST(ConnectToDatabaseTest, RefusesWithoutTryingWhenASettingIsEmpty) {
 
 TEST(ConnectToDatabaseTest, BlankPasswordCountsAsPresentAndIsSentUnchanged) {
   TestRun run;
-  run.state.DbConnection = std::make_unique<db::Connection>(run.state.services.open_database);
+  run.CreateConnection();
   run.state.UserId = "u";
   run.state.Password = "   ";
   run.state.ServerName = "s";
@@ -80,7 +80,7 @@ TEST(ConnectToDatabaseTest, BlankPasswordCountsAsPresentAndIsSentUnchanged) {
 
 TEST(ConnectToDatabaseTest, RefusedLoginIsReportedWithoutThePassword) {
   TestRun run;
-  run.state.DbConnection = std::make_unique<db::Connection>(run.state.services.open_database);
+  run.CreateConnection();
   run.state.UserId = "sa";
   run.state.Password = "wrong-pass";
   run.state.ServerName = "s";

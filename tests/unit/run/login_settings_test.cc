@@ -70,10 +70,7 @@ TEST(ReadRegistryStringTest, OpensTheKeyForReadingOnly) {
 
 TEST(GetFromRegistryTest, FillsTheSettingsAndLogsThePasswordByItsLabel) {
   TestRun run;
-  auto& key = run.registry.keys[kLoginSettingsKey];
-  key["User"] = InMemoryRegistry::Text("kestrel");
-  key["Password"] = InMemoryRegistry::Text("s3cret!");
-  key["Server"] = InMemoryRegistry::Text("db01,1433");
+  run.StoreLoginSettings("kestrel", "s3cret!", "db01,1433");
   GetFromRegistry(run.state);
   EXPECT_EQ(run.state.UserId, "kestrel");
   EXPECT_EQ(run.state.Password, "s3cret!");
@@ -97,10 +94,7 @@ TEST(GetFromRegistryTest, MissingKeyGivesEmptySettings) {
 // connection then answers that the login information is missing.
 TEST(GetFromRegistryTest, RefusedSettingsAreEmptyAndTheLogSaysWhy) {
   TestRun run;
-  auto& key = run.registry.keys[kLoginSettingsKey];
-  key["User"] = InMemoryRegistry::Text("kestrel");
-  key["Password"] = InMemoryRegistry::Text("s3cret!");
-  key["Server"] = InMemoryRegistry::Text("db01,1433");
+  run.StoreLoginSettings("kestrel", "s3cret!", "db01,1433");
   run.registry.refusal =
       "settings file /etc/k.reg may be written by its group or others (mode 0622)";
   GetFromRegistry(run.state);

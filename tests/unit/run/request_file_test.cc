@@ -15,8 +15,7 @@ using ::testing::IsEmpty;
 std::vector<std::string> ReadLines(const std::string& bytes) {
   TestRun run;
   run.files.files["/work/req42.in"] = bytes;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   ReadInputFile(run.state);
   return run.state.InputLines.lines();
 }
@@ -66,8 +65,7 @@ TEST(ReadInputFileTest, AByteOrderMarkAtTheStartIsNotText) {
 
   TestRun run;
   run.files.files["/work/req42.in"] = bom + "REQUEST_TYPE|1|1|REQUEST_PROBLEM\r\n";
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   ReadInputFile(run.state);
   EXPECT_EQ(GetValueFromPair(run.state, "REQUEST_TYPE"), "REQUEST_PROBLEM");
 }
@@ -86,8 +84,7 @@ TEST(ReadInputFileTest, CrLfSplitAcrossReadChunksIsOneLineEnd) {
 
 TEST(ReadInputFileTest, LogsEntryAndMissingFile) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   ReadInputFile(run.state);
   EXPECT_THAT(run.LogMessages(),
               ElementsAre("ReadInputFile() called. File name := /work/req42.in",
@@ -98,8 +95,7 @@ TEST(ReadInputFileTest, LogsEntryAndMissingFile) {
 
 TEST(ReadInputFileTest, ReadFailureReportsAndKeepsLinesReadBefore) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   std::string bytes = "A|1|1|a\r\n" + std::string(70 * 1024, 'x') + "\r\nC|1|1|c\r\n";
   run.files.files["/work/req42.in"] = bytes;
   run.files.fail_read_after_bytes_number = kDeviceIoError;
@@ -123,8 +119,7 @@ TEST(ReadInputFileTest, ReadFailureReportsAndKeepsLinesReadBefore) {
 TEST(ReadInputFileTest, AFileEndingBeforeItsSizeIsLoggedAsCut) {
   for (const bool cut : {false, true}) {
     TestRun run;
-    run.state.WorkDirectory = "/work/";
-    run.state.RequestName = "req42";
+    run.NameRequest();
     run.files.files["/work/req42.in"] = "A|1|1|a\r\nB|1|1|b\r\n";
     if (cut) run.files.reported_sizes["/work/req42.in"] = 100;
     ReadInputFile(run.state);
@@ -142,8 +137,7 @@ TEST(ReadInputFileTest, AFileEndingBeforeItsSizeIsLoggedAsCut) {
 
 TEST(ReadInputFileTest, OpenFailureIsReported) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.in"] = "A|1|1|a\r\n";
   run.files.fail_open_for_reading = kPermissionDenied;
   ReadInputFile(run.state);
@@ -157,8 +151,7 @@ TEST(ReadInputFileTest, OpenFailureIsReported) {
 TEST(ReadInputFileTest, MissingOrNotARegularFileCountsAsNotFound) {
   for (const bool non_regular : {false, true}) {
     TestRun run;
-    run.state.WorkDirectory = "/work/";
-    run.state.RequestName = "req42";
+    run.NameRequest();
     if (non_regular) run.files.non_regular.insert("/work/req42.in");
     ReadInputFile(run.state);
     EXPECT_THAT(run.LogMessages(),
@@ -178,8 +171,7 @@ TEST(ReadInputFileTest, FileLargerThanTheBoundIsOutOfMemory) {
       "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"};
   for (const uint64_t size : {kRequestFileMaxBytes, kRequestFileMaxBytes + 1}) {
     TestRun run;
-    run.state.WorkDirectory = "/work/";
-    run.state.RequestName = "req42";
+    run.NameRequest();
     run.files.files["/work/req42.in"] = "A|1|1|a\r\n";
     run.files.reported_sizes["/work/req42.in"] = size;
     ReadInputFile(run.state);

@@ -34,8 +34,7 @@ TEST(AppendToOutputDataTest, BuildsFourFieldLinesInOrder) {
 
 TEST(WriteOutputFileTest, ReplacesAnEarlierFileWithTheLinesEndedByCrLf) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.out"] = "old content that must go\r\n";
   AppendToOutputData(run.state, "A", "1");
   AppendToOutputData(run.state, "A", "1");
@@ -46,8 +45,7 @@ TEST(WriteOutputFileTest, ReplacesAnEarlierFileWithTheLinesEndedByCrLf) {
 
 TEST(WriteOutputFileTest, NothingAppendedGivesAnEmptyFile) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.out"] = "old";
   WriteOutputFile(run.state);
   EXPECT_EQ(run.files.files.at("/work/req42.out"), "");
@@ -81,8 +79,7 @@ TEST(WriteOutputFileTest, FailureIsReportedIntoMemoryOnlyAndLeavesNoFile) {
   };
   for (const Case& c : cases) {
     TestRun run;
-    run.state.WorkDirectory = "/work/";
-    run.state.RequestName = "req42";
+    run.NameRequest();
     run.files.files["/work/req42.out"] = "old";
     c.arrange(run.files);
     StartResponseFile(run.state);
@@ -110,8 +107,7 @@ TEST(WriteOutputFileTest, StreamedFileIsByteIdenticalToTheInMemoryLines) {
   TestRun streamed;
   TestRun in_memory;
   for (TestRun* run : {&streamed, &in_memory}) {
-    run->state.WorkDirectory = "/work/";
-    run->state.RequestName = "req42";
+    run->NameRequest();
   }
   const size_t kBuffer = ResponseLines::kStreamBufferBytes;
   auto append_both = [&](std::string_view name, const std::string& value) {
@@ -140,8 +136,7 @@ TEST(WriteOutputFileTest, StreamedFileIsByteIdenticalToTheInMemoryLines) {
 // memory; the file keeps what was there when it was handed over.
 TEST(WriteOutputFileTest, LinesAfterTheHandOverStayInMemory) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   StartResponseFile(run.state);
   AppendToOutputData(run.state, "A", "1");
   WriteOutputFile(run.state);

@@ -17,8 +17,7 @@ using ::testing::IsEmpty;
 
 TEST(ResponseFailureTest, WrittenResponseTellsNothingMore) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.out"] = "old";
   StartResponseFile(run.state);
   AppendToOutputData(run.state, "A", "1");
@@ -55,8 +54,7 @@ TEST(ResponseFailureTest, FailureIsToldInTheLogAndOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TestRun run;
-    run.state.WorkDirectory = "/work/";
-    run.state.RequestName = "req42";
+    run.NameRequest();
     c.arrange(run.files);
     StartResponseFile(run.state);
     AppendToOutputData(run.state, "A", "1");
@@ -83,8 +81,7 @@ TEST(ResponseFailureTest, FailureIsToldInTheLogAndOnStandardError) {
 // so no caller takes it for this run's answer meanwhile.
 TEST(ResponseFailureTest, EarlierResponseGoesWhenTheRunStarts) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.out"] = "an earlier answer";
   StartResponseFile(run.state);
   EXPECT_EQ(run.files.files.count("/work/req42.out"), 0u);
@@ -96,8 +93,7 @@ TEST(ResponseFailureTest, EarlierResponseGoesWhenTheRunStarts) {
 // own failure at the end is told as well.
 TEST(ResponseFailureTest, EarlierResponseThatStaysIsToldAtOnce) {
   TestRun run;
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "req42";
+  run.NameRequest();
   run.files.files["/work/req42.out"] = "an earlier answer";
   run.files.fail_delete = kPermissionDenied;
   StartResponseFile(run.state);
@@ -123,8 +119,7 @@ TEST(ResponseFailureTest, EarlierResponseThatStaysIsToldAtOnce) {
 // A line break in the path cannot start a line of its own on standard error.
 TEST(ResponseFailureTest, LineBreakInThePathStaysOnTheLine) {
   TestRun run("a\nb /work");
-  run.state.WorkDirectory = "/work/";
-  run.state.RequestName = "a\nb";
+  run.NameRequest("a\nb");
   run.files.fail_delete = kPermissionDenied;
   run.files.files["/work/a\nb.out"] = "old";
   StartResponseFile(run.state);

@@ -79,8 +79,7 @@ TEST(RunJournalTest, RecordOfARunOnOneLine) {
     GTEST_SKIP() << "this build has a default settings file";
   }
   const RunJournal journal(run.state, "/apps/Kestrelbatch.reg");
-  run.state.RequestName = "req\"42\n";
-  run.state.WorkDirectory = "/work/";
+  run.NameRequest("req\"42\n");
   run.state.ServerName = "db01,1433";
   run.state.Password = "s3cret!";
   run.state.record.connection_opened = true;

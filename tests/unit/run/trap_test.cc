@@ -84,7 +84,7 @@ TEST(RunTrappedWithAdoReportTest, RecordsOnlyWhatItAnswersInTheResponse) {
   {
     TestRun run;
     run.database.open_failure = {ServerError(18456, "Login failed for user 'kestrel'.", "28000")};
-    run.state.DbConnection = std::make_unique<db::Connection>(run.state.services.open_database);
+    run.CreateConnection();
     EXPECT_ANY_THROW(run.state.DbConnection->Open(db::ConnectionString{}));
     EXPECT_FALSE(RunTrappedWithAdoReport(run.state, "RequestProblemAdd", raise));
     EXPECT_THAT(run.Output(), IsEmpty());

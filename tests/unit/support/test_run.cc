@@ -1,6 +1,7 @@
 #include "support/test_run.h"
 
 #include "db/connection.h"
+#include "run/login_settings.h"
 
 namespace kestrel::testing {
 
@@ -11,8 +12,25 @@ TestRun::TestRun(std::string command_line)
   files.directories = {"/apps/", "/work/"};
 }
 
-void TestRun::Connect() {
+void TestRun::NameRequest(const std::string& name) {
+  state.WorkDirectory = "/work/";
+  state.RequestName = name;
+}
+
+void TestRun::StoreLoginSettings(const std::string& user, const std::string& password,
+                                 const std::string& server) {
+  auto& key = registry.keys[kLoginSettingsKey];
+  key["User"] = InMemoryRegistry::Text(user);
+  key["Password"] = InMemoryRegistry::Text(password);
+  key["Server"] = InMemoryRegistry::Text(server);
+}
+
+void TestRun::CreateConnection() {
   state.DbConnection = std::make_unique<db::Connection>(state.services.open_database);
+}
+
+void TestRun::Connect() {
+  CreateConnection();
   state.DbConnection->Open(db::ConnectionString{});
 }
 

@@ -33,6 +33,15 @@ struct TestRun {
   // string starts the run; set state.services.program.arguments for more.
   explicit TestRun(std::string command_line = "req42 /work");
 
+  // Names the request as the main routine does from its command line: the
+  // request `name` in the folder /work/.
+  void NameRequest(const std::string& name = "req42");
+  // Stores the login settings in the registry, where the run reads them.
+  void StoreLoginSettings(const std::string& user, const std::string& password,
+                          const std::string& server);
+  // Makes DbConnection on the scripted database, not yet open, as the run
+  // does before it logs in.
+  void CreateConnection();
   // Opens DbConnection on the scripted database, as a successful connect does.
   void Connect();
   // Holds these request lines in InputLines.

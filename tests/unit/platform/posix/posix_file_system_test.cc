@@ -27,12 +27,14 @@
 
 #include "common/scoped_temp_dir.h"
 #include "platform/run_error.h"
+#include "support/failure_number.h"
 
 namespace kestrel {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::NumberOfFailure;
 using testing::ScopedTempDir;
 
 class PosixFileSystemTest : public ::testing::Test {
@@ -51,14 +53,6 @@ class PosixFileSystemTest : public ::testing::Test {
   static std::string Content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static int32_t NumberOfFailure(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
   }
 
   PosixFileSystem files_;
@@ -255,12 +249,7 @@ int32_t NumberUnderFileSizeLimit(const std::function<void()>& body) {
     StartPosixProcess();
     const struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      body();
-    } catch (const RunError& error) {
-      _exit(error.number());
-    }
-    _exit(0);
+    _exit(NumberOfFailure(body));
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +18,13 @@
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_registry.h"
+#include "support/failure_number.h"
 
 namespace kestrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::NumberOfFailure;
 
 TEST(Win32ErrorTest, MapsCausesToTheirRunTimeErrorNumbers) {
   const std::pair<DWORD, int32_t> cases[] = {
@@ -97,15 +98,6 @@ class WindowsFileSystemTest : public ::testing::Test {
     return static_cast<size_t>(
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
-  static int32_t ErrorOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
-  }
-
   void WriteWhole(const std::string& path, std::string_view bytes) {
     auto staged = files_.CreateStaged(path);
     staged->Append(bytes);
@@ -174,16 +166,16 @@ TEST_F(WindowsFileSystemTest, HeldLockIsWaitedForOnceThenWrittenWithout) {
   OVERLAPPED whole_file{};
   ASSERT_TRUE(::LockFileEx(holder->get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                            MAXDWORD, MAXDWORD, &whole_file));
-  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "two\r\n", first); }), 0);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "two\r\n", first); }), 0);
   EXPECT_TRUE(first.given_up());
-  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "three\r\n", first); }), 0);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "three\r\n", first); }), 0);
 
   LockPatience second(std::chrono::seconds(60));
   std::thread release([&holder] {
     ::Sleep(200);
     holder.reset();  // closing the handle releases its lock
   });
-  EXPECT_EQ(ErrorOf([&] { files_.Append(log, "four\r\n", second); }), 0);
+  EXPECT_EQ(NumberOfFailure([&] { files_.Append(log, "four\r\n", second); }), 0);
   release.join();
   EXPECT_FALSE(second.given_up());
   auto read = files_.OpenForReading(log);
@@ -209,7 +201,8 @@ TEST_F(WindowsFileSystemTest, AppendToADeviceOrDirectoryIsAPathAccessError) {
   }
   for (const std::string& path : paths) {
     LockPatience patience;
-    EXPECT_EQ(ErrorOf([&] { files_.Append(path, "line\r\n", patience); }), kPathFileAccessError)
+    EXPECT_EQ(NumberOfFailure([&] { files_.Append(path, "line\r\n", patience); }),
+              kPathFileAccessError)
         << path;
     const std::optional<AppendFault> fault = files_.InspectAppend(path);
     EXPECT_EQ(fault ? fault->error.number() : 0, kPathFileAccessError) << path;
