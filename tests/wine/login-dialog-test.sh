@@ -24,11 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+source "$(dirname "$0")/wine-common.sh"
 
 # A display of our own.
 for number in $(seq 90 140); do

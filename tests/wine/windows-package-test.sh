@@ -25,11 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+source "$(dirname "$0")/wine-common.sh"
 
 installed="$WINEPREFIX/drive_c/Program Files/Kestrelbatch"
 installed_files=(Kestrelbatch.exe KestrelLogin.exe kestrel-sandbox.exe make-login-key.exe

@@ -12,7 +12,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 program=$1
 shift
 
-windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+source "$(dirname "$0")/wine-common.sh"
 
 args=()
 for argument in "$@"; do
