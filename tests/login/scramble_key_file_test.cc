@@ -5,10 +5,10 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_text.h"
 #include "common/scoped_temp_dir.h"
 #include "login/scramble_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -30,13 +30,6 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int value : values) bytes += static_cast<char>(value);
   return bytes;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(NewScrambleKey, DrawsEachCharacterFromItsRandomByte) {
@@ -91,7 +84,7 @@ class MakeScrambleKeyFileTest : public ::testing::Test {
 TEST_F(MakeScrambleKeyFileTest, PutsTheKeyInPlaceAsOneLine) {
   const std::string path = dir_.File("KestrelLogin.key");
   EXPECT_EQ(MakeScrambleKeyFile(files_, path, "K3y!@#x~", "\r\n"), KeyFileMade::kMade);
-  EXPECT_EQ(Read(path), "K3y!@#x~\r\n");
+  EXPECT_EQ(testing::ReadFileText(path), "K3y!@#x~\r\n");
   EXPECT_EQ(ReadScrambleKeyFile(path), "K3y!@#x~");
   // Only the key is left in the folder: the staged file became it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
@@ -104,7 +97,7 @@ TEST_F(MakeScrambleKeyFileTest, NeverChangesWhatIsThere) {
   for (const std::string existing : {"OLDKEY12\n", "not a key at all", ""}) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << existing;
     EXPECT_EQ(MakeScrambleKeyFile(files_, path, "NEWKEY34", "\n"), KeyFileMade::kKept);
-    EXPECT_EQ(Read(path), existing);
+    EXPECT_EQ(testing::ReadFileText(path), existing);
   }
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);

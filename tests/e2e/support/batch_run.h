@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_text.h"
 #include "common/scoped_temp_dir.h"
 
 namespace kestrel::e2e {
@@ -102,7 +103,7 @@ std::vector<std::string> ProblemRequest(const std::string& method, const std::st
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
 
-std::string ReadFileText(const std::string& path);
+using testing::ReadFileText;
 // Writes `lines` to `path`, each ended by CR LF.
 void WriteCrLfFile(const std::string& path, const std::vector<std::string>& lines);
 std::vector<std::string> SplitCrLf(const std::string& text);
