@@ -45,13 +45,18 @@ std::string ReturnCodesJson(const std::vector<NotedReturnCode>& codes) {
   return json + "]";
 }
 
-std::string TrappedJson(const std::vector<RecordedError>& trapped) {
+std::string ErrorsJson(const std::vector<RecordedError>& errors) {
   std::string json = "[";
-  for (size_t i = 0; i < trapped.size() && i < RunJournal::kTrappedMax; ++i) {
+  for (size_t i = 0; i < errors.size() && i < RunJournal::kTrappedMax; ++i) {
     if (i > 0) json += ',';
-    json += ErrorJson(trapped[i]);
+    json += ErrorJson(errors[i]);
   }
   return json + "]";
+}
+
+int64_t NotListed(const std::vector<RecordedError>& errors) {
+  return static_cast<int64_t>(
+      errors.size() > RunJournal::kTrappedMax ? errors.size() - RunJournal::kTrappedMax : 0);
 }
 
 }  // namespace
@@ -98,10 +103,11 @@ std::string RunJournal::Record(const RunState& state) const {
   } else {
     json.AddNull("earlier_response_kept");
   }
-  const size_t trapped = record.trapped.size();
-  json.AddJson("trapped", TrappedJson(record.trapped))
-      .Add("trapped_not_listed",
-           static_cast<int64_t>(trapped > kTrappedMax ? trapped - kTrappedMax : 0))
+  json.AddJson("trapped", ErrorsJson(record.trapped))
+      .Add("trapped_not_listed", NotListed(record.trapped))
+      .AddJson("logged_errors", ErrorsJson(record.logged))
+      .Add("logged_errors_not_listed", NotListed(record.logged))
+      .Add("failed", RunFailed(record))
       .Add("log_lines_failed", static_cast<int64_t>(record.log_lines_failed))
       .Add("log_lock_given_up", state.log_lock_patience.given_up())
       .Add("duration_ms",

@@ -20,7 +20,7 @@ class RunJournal {
   // The longest text a record holds for one path, name or server; longer
   // ones are cut and say how many bytes were left out.
   static constexpr size_t kTextMaxBytes = 4096;
-  // The most trapped errors a record lists; it counts the rest.
+  // The most trapped (or logged) errors a record lists; it counts the rest.
   static constexpr size_t kTrappedMax = 32;
 
   // Notes the start of a run: the time, and a steady clock for its duration.

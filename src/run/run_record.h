@@ -41,6 +41,9 @@ struct RunRecord {
   std::optional<RecordedError> earlier_response_kept;
   // Errors trapped and answered in the response, with their context.
   std::vector<RecordedError> trapped;
+  // Errors answered in the log alone (the ADO error report): the routine,
+  // and the first record of the connection's error collection.
+  std::vector<RecordedError> logged;
 
   // The first kNotedReturnCodesMax return codes the run answered, in order,
   // and how many came after them: noted as lines are appended, so a large
@@ -53,5 +56,17 @@ struct RunRecord {
   // Log lines that could not be written (each answered in the response).
   uint64_t log_lines_failed = 0;
 };
+
+// Whether the run failed, as monitoring counts it: it did not connect, its
+// response was not written, it answered a return code other than 0, or a
+// database error was answered in the log alone. The one rule behind the
+// journal's "failed", the exit status on request and every report of
+// failed runs.
+bool RunFailed(const RunRecord& record);
+
+// The first return code other than 0 the run answered, or, when it answered
+// none, the first database error it answered in the log alone (its number);
+// empty when there is neither. What a report of a failed run names first.
+std::string FirstFailingCode(const RunRecord& record);
 
 }  // namespace kestrel

@@ -40,6 +40,14 @@ void AdoErrorReport(RunState& state, const RunError& error, std::string_view rou
   }
   // Copied: logging may not disturb the collection being reported.
   const std::vector<db::DbError> errors = connection->Errors();
+  try {
+    const db::DbError& first = errors.front();
+    state.record.logged.push_back(RecordedError{
+        std::string(routine), first.number, first.description,
+        "SQL State: " + first.sql_state + ", NativeError: " + std::to_string(first.native_error)});
+  } catch (...) {
+    // Out of memory: the log lines below still matter more.
+  }
   for (const db::DbError& e : errors) {
     WriteToLogFile(state, "ADO Error #" + std::to_string(e.number) + "|" + e.description +
                               "|(Source: " + e.source + ")|(SQL State: " + e.sql_state +

@@ -39,8 +39,9 @@ bool RunTrapped(RunState& state, std::string_view routine, Body&& body) {
 // The answer of the routines that consult the connection's error collection:
 // when it holds errors, each is logged as "ADO Error #<number>|<description>|
 // (Source: <source>)|(SQL State: <state>)|(NativeError: <native>)" and nothing
-// is appended to the response; otherwise `error` is answered through
-// AppendErrorToOutputData under `routine`.
+// is appended to the response (the first record is kept in
+// state.record.logged for the run journal); otherwise `error` is answered
+// through AppendErrorToOutputData under `routine`.
 void AdoErrorReport(RunState& state, const RunError& error, std::string_view routine);
 
 // Runs `body` under a trap answered by AdoErrorReport.

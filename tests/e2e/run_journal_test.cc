@@ -227,14 +227,15 @@ TEST_F(RunJournalTest, MonitoringRecipesCountWhatTheRecordsHold) {
   std::map<std::string, int> codes;
   std::vector<Json> not_connected;
   for (const Json& record : records) {
-    bool failure =
-        !record["connection_opened"].get<bool>() || !record["response_written"].get<bool>();
+    bool failure = !record["connection_opened"].get<bool>() ||
+                   !record["response_written"].get<bool>() || !record["logged_errors"].empty();
     for (const Json& code : record["return_codes"]) {
       if (code["code"] == "0") continue;
       failure = true;
       ++codes[code["code"].get<std::string>() + " " +
               (code["source"].is_null() ? "-" : code["source"].get<std::string>())];
     }
+    EXPECT_EQ(record["failed"].get<bool>(), failure) << record;
     failed += failure ? 1 : 0;
     if (!record["connection_opened"].get<bool>()) {
       not_connected.push_back(Json{{"time", record["time"]},

@@ -106,11 +106,46 @@ TEST(RunJournalTest, RecordOfARunOnOneLine) {
           R"("trapped":[{"routine":)" +
           R"("ReadInputFile","number":57,"description":"Device I/O error",)" +
           R"("context":"/work/req42.in: Input/output error"}],"trapped_not_listed":0,)" +
+          R"("logged_errors":[],"logged_errors_not_listed":0,"failed":true,)" +
           R"("log_lines_failed":1,"log_lock_given_up":false,"duration_ms":0})");
   EXPECT_THAT(record, ::testing::Not(::testing::HasSubstr("s3cret")));
   EXPECT_TRUE(
       std::regex_search(record, std::regex(R"("pid":[1-9][0-9]*,.*"duration_ms":[0-9]+\}$)")))
       << record;
+}
+
+// What monitoring counts as a failed run, and the code a report of it names.
+TEST(RunJournalTest, FailedRunsAndTheirFirstFailingCode) {
+  const auto noted = [](std::string code) {
+    return NotedReturnCode{std::move(code), "", "", false};
+  };
+  const RecordedError logged{"RequestProblemCustomerID", -2147217871, "Query timeout expired", ""};
+  struct Case {
+    const char* what;
+    bool connected, written;
+    std::vector<NotedReturnCode> codes;
+    std::vector<RecordedError> logged;
+    bool failed;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"answered 0", true, true, {noted("0")}, {}, false, ""},
+      {"answered nothing", true, true, {}, {}, false, ""},
+      {"did not connect", false, true, {noted("0")}, {}, true, ""},
+      {"response not written", true, false, {noted("0")}, {}, true, ""},
+      {"a code after a 0", true, true, {noted("0"), noted("50000")}, {}, true, "50000"},
+      {"an error in the log alone", true, true, {}, {logged}, true, "-2147217871"},
+      {"a code before a logged error", true, true, {noted("600")}, {logged}, true, "600"},
+  };
+  for (const Case& c : cases) {
+    RunRecord record;
+    record.connection_opened = c.connected;
+    record.response_written = c.written;
+    record.return_codes = c.codes;
+    record.logged = c.logged;
+    EXPECT_EQ(RunFailed(record), c.failed) << c.what;
+    EXPECT_EQ(FirstFailingCode(record), c.first) << c.what;
+  }
 }
 
 // A run that took no name and directory, or had no command line, is

@@ -65,6 +65,7 @@ TEST(RunTrappedTest, AnswersAndRecordsEveryKindOfFailure) {
                             "REQUEST_ERROR_SOURCE|1|1|KestrelbatchReadInputFile"));
     EXPECT_THAT(TrappedTexts(run.state), ElementsAre(Text(c.recorded)));
     EXPECT_THAT(run.LogMessages(), IsEmpty());
+    EXPECT_THAT(run.state.record.logged, IsEmpty());
     EXPECT_EQ(run.standard_error.str(), "");
   }
 }
@@ -76,9 +77,10 @@ TEST(RunTrappedTest, FinishedBodyLeavesNoTrace) {
   EXPECT_THAT(run.state.record.trapped, IsEmpty());
 }
 
-// The ADO error report logs the connection's errors and answers nothing, so
-// nothing is kept; with an empty collection it falls back to the plain
-// answer, which is kept like any other.
+// The ADO error report logs the connection's errors and answers nothing in
+// the response, so nothing is trapped; the first error is kept as logged, so
+// the journal still counts the run as failed. With an empty collection it
+// falls back to the plain answer, which is kept like any other.
 TEST(RunTrappedWithAdoReportTest, RecordsOnlyWhatItAnswersInTheResponse) {
   const auto raise = [] { throw RunError(kTypeMismatch).set_context("in2"); };
   {
@@ -91,6 +93,10 @@ TEST(RunTrappedWithAdoReportTest, RecordsOnlyWhatItAnswersInTheResponse) {
     EXPECT_THAT(run.state.record.trapped, IsEmpty());
     ASSERT_EQ(run.LogMessages().size(), 1u);
     EXPECT_THAT(run.LogMessages()[0], ::testing::StartsWith("ADO Error #-2147217843|"));
+    ASSERT_EQ(run.state.record.logged.size(), 1u);
+    EXPECT_EQ(run.state.record.logged[0].routine, "RequestProblemAdd");
+    EXPECT_EQ(run.state.record.logged[0].number, -2147217843);
+    EXPECT_EQ(run.state.record.logged[0].context, "SQL State: 28000, NativeError: 18456");
   }
   {
     TestRun run;
