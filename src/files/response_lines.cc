@@ -56,6 +56,13 @@ void ResponseLines::StreamTo(std::unique_ptr<StagedFile> file) {
 
 void ResponseLines::FailStream(const RunError& failure) { Fail(failure); }
 
+std::optional<RunError> ResponseLines::StreamFault() {
+  if (mode_ == Mode::kStreaming) {
+    CatchRunError([&] { file_->CheckInPlace(); }, [&](const RunError& failure) { Fail(failure); });
+  }
+  return mode_ == Mode::kFailed ? failure_ : std::nullopt;
+}
+
 ResponseLines::StreamEnd ResponseLines::EndStream() {
   if (mode_ == Mode::kStreaming) Flush();
   StreamEnd end{std::move(file_), std::move(failure_)};

@@ -34,6 +34,10 @@ class ResponseLines {
   void FailStream(const RunError& failure);
   // True from StreamTo or FailStream until EndStream.
   bool streaming() const { return mode_ != Mode::kInMemory; }
+  // Why the lines can no longer reach their file: the stream's failure, or
+  // its staged file gone from its place (the stream then fails with that);
+  // nothing while they can, or when no stream was started.
+  std::optional<RunError> StreamFault();
 
   // The end of a stream: the file holding every line streamed, ready to be
   // committed, or the first failure met (its temporary file already removed).

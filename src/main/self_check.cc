@@ -95,10 +95,14 @@ std::string ModeText(uint32_t mode) {
 struct Unusable {
   std::string why;
   std::string fix;
+  bool refused = false;  // by the rule that keeps other accounts out: a run never writes it
 };
 
-std::optional<Unusable> WhyCannotAppend(const std::string& what, const std::string& path,
-                                        std::string_view variable) {
+std::optional<Unusable> WhyCannotAppend(FileSystem& files, const std::string& what,
+                                        const std::string& path, std::string_view variable) {
+  if (const std::optional<AppendFault> fault = files.InspectAppend(path);
+      fault && !fault->fix.empty())
+    return Unusable{what + " " + fault->error.context(), fault->fix, true};
   const FileAccess access = InspectFileAccess(path);
   const std::string account = CurrentAccountName();
   const std::string elsewhere =
@@ -275,11 +279,12 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string
 }
 
 // The log a run appends to, and the journal when one is kept.
-void CheckRunFiles(const ProgramIdentity& program, Report& report) {
+void CheckRunFiles(const ProgramIdentity& program, FileSystem& files, Report& report) {
+  report.Note("checked for the account " + CurrentAccountName());
   const InstalledPath log = LocateInstalledFile(InstalledFile::kLog, program);
   const ShownPath shown_log = ShowInstalledPath(log);
   if (const std::optional<Unusable> problem =
-          WhyCannotAppend("log", shown_log.path, log.variable)) {
+          WhyCannotAppend(files, "log", shown_log.path, log.variable)) {
     report.Fail(problem->why);
     report.Note("chosen: " + shown_log.rule);
     report.Hint(problem->fix);
@@ -298,8 +303,12 @@ void CheckRunFiles(const ProgramIdentity& program, Report& report) {
   }
   const ShownPath shown_journal = ShowInstalledPath(journal);
   if (const std::optional<Unusable> problem =
-          WhyCannotAppend("run journal", shown_journal.path, journal.variable)) {
-    report.Warn(problem->why + "; runs go on, unrecorded");
+          WhyCannotAppend(files, "run journal", shown_journal.path, journal.variable)) {
+    if (problem->refused) {
+      report.Fail(problem->why + "; runs go on, unrecorded");
+    } else {
+      report.Warn(problem->why + "; runs go on, unrecorded");
+    }
     report.Note("chosen: " + shown_journal.rule);
     report.Hint(problem->fix);
   } else {
@@ -310,7 +319,7 @@ void CheckRunFiles(const ProgramIdentity& program, Report& report) {
 
 void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& report) {
   report.Ok("program directory " + state.ProgramDirectory());
-  CheckRunFiles(state.services.program, report);
+  CheckRunFiles(state.services.program, state.services.files, report);
   if (encoding.codeset != "UTF-8") {
     report.Fail("text encoding " + encoding.codeset +
                 ": no UTF-8 locale is installed (character type " + encoding.locale + ")");

@@ -34,6 +34,10 @@ class StagedFile {
   // Adds `bytes` to the end. Throws RunError (61 disk full, ...); the file
   // should then be destroyed.
   virtual void Append(std::string_view bytes) = 0;
+  // Returns when the temporary file is still at its name in the directory of
+  // the final path, so that Commit can hand it over; throws RunError when it
+  // was removed or another file took its name.
+  virtual void CheckInPlace() = 0;
   // Flushes the bytes to disk and renames the temporary file to the final
   // path, replacing a file there. Throws RunError and removes the temporary
   // file on failure.
@@ -74,6 +78,10 @@ struct AppendFault {
   // where the refusal is a matter of permissions and the platform tells
   // (POSIX: the user name, or its number when it has none); else empty.
   std::string owner;
+  // For a refusal of the rule that keeps other accounts out of a file that
+  // records runs (see Append), the operator's fix ("chmod go-w PATH"); empty
+  // for every other fault.
+  std::string fix;
 };
 
 // The file operations the run needs. Every failure throws RunError with the
@@ -84,7 +92,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // True when something exists at `path`.
+  // True when something exists at `path`: a link counts as itself, even one
+  // that leads nowhere.
   virtual bool Exists(const std::string& path) = 0;
 
   // Opens the regular file at `path`. Returns null, without opening it, when
@@ -104,14 +113,23 @@ class FileSystem {
   // of every later append through the same patience. Anything at `path` but
   // a regular file (a directory, FIFO, socket or device) is never opened to
   // be written or waited on: the append fails with 75 path/file access error.
+  // Where the platform has owners and modes (POSIX), an append takes the
+  // settings file's rule and fails with 70 permission denied, without
+  // writing, when another account could steer or change what it writes:
+  // the path is a link in a folder its group or others may write (no link is
+  // followed there), the file belongs to an account other than this one or
+  // root, its group or others may write it, or it has other names in such a
+  // folder. A run as root appends to nothing in a folder that another
+  // account owns: root is not the account that runs requests, and a file it
+  // created there would shut that account out.
   virtual void Append(const std::string& path, std::string_view bytes, LockPatience& patience) = 0;
 
   // Why Append(path, ...) would fail now, found without writing to the file
   // or creating it: something there that is not a regular file (75), no
   // permission to write it or to create it in its folder (70, with the
-  // owner), a folder that does not exist (76). Nothing when an append could
-  // be made. A lock held by another process is no fault: an append then
-  // writes without it.
+  // owner), a folder that does not exist (76), a refusal of the rule above
+  // (70, with its fix). Nothing when an append could be made. A lock held by
+  // another process is no fault: an append then writes without it.
   virtual std::optional<AppendFault> InspectAppend(const std::string& path) = 0;
 
   // Starts a file that becomes `path` on Commit. First removes the temporary

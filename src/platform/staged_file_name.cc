@@ -1,6 +1,10 @@
 #include "platform/staged_file_name.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "platform/cryptography.h"
+#include "platform/run_error.h"
 
 namespace kestrel {
 
@@ -19,11 +23,29 @@ std::optional<uint32_t> CanonicalNumber(std::string_view text) {
   return value;
 }
 
+bool IsRandomToken(std::string_view text) {
+  return text.size() == kStagedTokenDigits && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 }  // namespace
 
-std::string StagedFileName(uint32_t process_id, uint32_t attempt) {
-  return std::string(kPrefix) + std::to_string(process_id) + '.' + std::to_string(attempt) +
-         std::string(kSuffix);
+std::string StagedFileName(uint32_t process_id, std::string_view random) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (const char byte : random) {
+    const auto value = static_cast<unsigned char>(byte);
+    token += kDigits[value >> 4];
+    token += kDigits[value & 0x0F];
+  }
+  return std::string(kPrefix) + std::to_string(process_id) + '.' + token + std::string(kSuffix);
+}
+
+std::string NewStagedFileName(uint32_t process_id) {
+  const std::string random = SystemRandomBytes(kStagedTokenDigits / 2);
+  if (random.size() != kStagedTokenDigits / 2) throw RunError(kDeviceIoError);
+  return StagedFileName(process_id, random);
 }
 
 std::optional<uint32_t> StagedFileOwner(std::string_view name) {
@@ -36,7 +58,10 @@ std::optional<uint32_t> StagedFileOwner(std::string_view name) {
   const size_t dot = middle.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::optional<uint32_t> process = CanonicalNumber(middle.substr(0, dot));
-  if (!process || *process == 0 || !CanonicalNumber(middle.substr(dot + 1))) return std::nullopt;
+  const std::string_view token = middle.substr(dot + 1);
+  if (!process || *process == 0 || !(IsRandomToken(token) || CanonicalNumber(token))) {
+    return std::nullopt;
+  }
   return process;
 }
 

@@ -7,6 +7,7 @@
 #include "requests/ticket_fields.h"
 #include "run/log_file.h"
 #include "run/response_data.h"
+#include "run/response_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
 
@@ -26,6 +27,7 @@ void RequestProblemAdd(RunState& state) {
     WriteToLogFile(state, "Valid ZEM API Handle Returned.");
     const TicketFields fields = ReadTicketFields(state);
 
+    if (!AnswerCanTakeItsPlace(state, "RequestProblemAdd")) return;
     db::StoredProcedureCall call(*state.DbConnection, "_ZEMCreateRequest");
     AddLeadingInputs(call, state, handle);
     AddTicketFieldInputs(call, fields, SeverityWidth::k16Bit);

@@ -9,6 +9,7 @@
 #include "requests/ticket_fields.h"
 #include "run/request_file.h"
 #include "run/response_data.h"
+#include "run/response_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
 
@@ -41,6 +42,7 @@ void RunTicketChange(RunState& state, const TicketChange& change) {
                                      ? GetValueFromPair(state, "REQUEST_PROBLEM_SOLUTION")
                                      : std::string();
 
+    if (!AnswerCanTakeItsPlace(state, change.routine)) return;
     db::StoredProcedureCall call(*state.DbConnection, std::string(change.procedure));
     AddLeadingInputs(call, state, state.ApiHandle);
     call.AddTextInput(20, problem_id);

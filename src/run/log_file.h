@@ -24,7 +24,10 @@ std::string LogFilePath(const RunState& state);
 // (LockPatience); after that they are written without the lock.
 // A failure (the log cannot be opened or written, or is not a regular file)
 // is reported into the response data under "WriteToLogFile" and not logged
-// again; the caller goes on as if the line had been written.
+// again; the caller goes on as if the line had been written. The first such
+// failure of a run is also told in one line on standard error:
+//   <program>: the log was not written: <where and why>
+// (the path and the system's words, e.g. "/var/log/k.log: Permission denied").
 void WriteToLogFile(RunState& state, std::string_view message);
 
 // Why a log line could not be written now, found without writing to the log

@@ -48,6 +48,13 @@ void StageResponseFile(RunState& state) {
       [&](const RunError& failure) { state.OutputLines.FailStream(failure); });
 }
 
+// Removes an earlier file (or link, or anything) at the response path.
+void RemoveEarlierResponse(RunState& state) {
+  const std::string path = ResponseFilePath(state);
+  FileSystem& files = state.services.files;
+  if (files.Exists(path)) files.Delete(path);
+}
+
 }  // namespace
 
 std::string ResponseFilePath(const RunState& state) {
@@ -55,17 +62,26 @@ std::string ResponseFilePath(const RunState& state) {
 }
 
 void StartResponseFile(RunState& state) {
-  CatchRunError(
-      [&] {
-        const std::string path = ResponseFilePath(state);
-        FileSystem& files = state.services.files;
-        if (files.Exists(path)) files.Delete(path);
-      },
-      [&](const RunError& error) {
-        TellOperator(state, "failed to remove the earlier response", error,
-                     state.record.earlier_response_kept);
-      });
+  CatchRunError([&] { RemoveEarlierResponse(state); },
+                [&](const RunError& error) {
+                  TellOperator(state, "failed to remove the earlier response", error,
+                               state.record.earlier_response_kept);
+                });
   StageResponseFile(state);
+}
+
+bool AnswerCanTakeItsPlace(RunState& state, std::string_view routine) {
+  std::optional<RunError> obstacle = state.OutputLines.StreamFault();
+  if (!obstacle) {
+    CatchRunError([&] { RemoveEarlierResponse(state); },
+                  [&](const RunError& error) { obstacle = error; });
+  }
+  if (!obstacle) return true;
+  TellOperator(state, "stopped " + std::string(routine) + " before it changed the desk", *obstacle,
+               state.record.desk_change_refused);
+  if (state.record.desk_change_refused) state.record.desk_change_refused->routine = routine;
+  AppendErrorToOutputData(state, *obstacle, routine);
+  return false;
 }
 
 void WriteOutputFile(RunState& state) {
@@ -74,9 +90,7 @@ void WriteOutputFile(RunState& state) {
       [&] {
         if (!state.OutputLines.streaming()) StageResponseFile(state);
         ResponseLines::StreamEnd stream = state.OutputLines.EndStream();
-        const std::string path = ResponseFilePath(state);
-        FileSystem& files = state.services.files;
-        if (files.Exists(path)) files.Delete(path);
+        RemoveEarlierResponse(state);
         if (stream.failure) throw *stream.failure;
         stream.file->Commit();
         state.record.response_written = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -16,6 +17,19 @@ std::string ResponseFilePath(const RunState& state);
 // streams into a staged file beside the path, the lines appended so far
 // first. A failure to stage is kept and reported by WriteOutputFile.
 void StartResponseFile(RunState& state);
+
+// For a routine that is about to change the desk (create, update or close a
+// ticket): true when its answer can take its place, that is, the response
+// file's staged file is still in the request folder (where one was started)
+// and no earlier file stands at the response path (one there is removed
+// now). Otherwise the routine must not change the desk: a caller would read
+// an old or forged answer for work that was done. The refusal is told as a
+// failure of WriteOutputFile is (one log line, standard error):
+//   WriteOutputFile() stopped <routine> before it changed the desk: <number>
+//   <description>: <where>
+// kept in state.record.desk_change_refused under `routine`, and answered in
+// the response under `routine`.
+bool AnswerCanTakeItsPlace(RunState& state, std::string_view routine);
 
 // Replaces the response file with the lines of OutputLines, each ended by
 // CR LF: an earlier file is deleted first, then the new one is handed over

@@ -103,6 +103,11 @@ std::string RunJournal::Record(const RunState& state) const {
   } else {
     json.AddNull("earlier_response_kept");
   }
+  if (record.desk_change_refused) {
+    json.AddJson("desk_change_refused", ErrorJson(*record.desk_change_refused));
+  } else {
+    json.AddNull("desk_change_refused");
+  }
   json.AddJson("trapped", ErrorsJson(record.trapped))
       .Add("trapped_not_listed", NotListed(record.trapped))
       .AddJson("logged_errors", ErrorsJson(record.logged))

@@ -39,6 +39,9 @@ struct RunRecord {
   // Why an earlier response file could not be removed when the run began,
   // so that it may still lie at the response path.
   std::optional<RecordedError> earlier_response_kept;
+  // Why a routine that was to change the desk was stopped before it did
+  // (its answer could not take its place), under that routine's name.
+  std::optional<RecordedError> desk_change_refused;
   // Errors trapped and answered in the response, with their context.
   std::vector<RecordedError> trapped;
   // Errors answered in the log alone (the ADO error report): the routine,

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -275,6 +277,137 @@ TEST_F(HostileFilesTest, StagedFilesOfKilledRunsAreRemovedByTheNextRun) {
   }
   EXPECT_EQ(Answer("req42", UnsupportedRequest()), kUnsupportedAnswer);
   EXPECT_EQ(NamesIn(install.requests()), kept);
+}
+
+// The log and the journal take the settings file's rule. In a folder that
+// every account may write (sticky, as /tmp), a neighbour's link there is not
+// followed, and neither a file of another account nor one that others may
+// write is appended to: the run writes nothing to them, says so in one line
+// each on standard error, and answers as always; --check fails on each, with
+// the fix.
+TEST_F(HostileFilesTest, LogAndJournalInASharedFolderTakeTheSettingsRule) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "owners and modes are the POSIX build's";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
+  const std::string shared = install.root() + "/shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const std::string log = shared + "/Kestrelbatch.log";
+  const std::string journal = shared + "/journal.jsonl";
+  install.environment["KESTRELBATCH_LOG"] = log;
+  install.environment["KESTRELBATCH_JOURNAL"] = journal;
+  // Files of the run's account that a neighbour would have it write to.
+  const std::string victim = install.root() + "/victim";
+  struct Case {
+    const char* title;
+    std::function<void(const std::string&)> plant;
+    const char* refusal;
+    const char* fix;
+  };
+  const Case cases[] = {
+      {"a neighbour's link to a file of the run's account",
+       [&](const std::string& path) {
+         std::ofstream(victim) << "mine\n";
+         RunProcess({"/bin/ln", "-s", victim, path}, {}, "1");
+       },
+       "a link in a folder others may write", "remove the link"},
+      {"a file of another account that everyone may write",
+       [&](const std::string& path) {
+         RunProcess({"/bin/sh", "-c", "umask 0 && : > \"$0\"", path}, {}, "65534");
+       },
+       "neither root nor this account", "remove it (a run creates a new one), or chown root "},
+      {"a file of the run's account that everyone may write",
+       [&](const std::string& path) {
+         std::ofstream(path).flush();
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write |
+                                   fs::perms::others_read | fs::perms::others_write);
+       },
+       "may be written by its group or others (mode 0666)", "chmod go-w "},
+  };
+  install.WriteRequest("req42", UnsupportedRequest());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (const std::string& path : {log, journal}) {
+      fs::remove(path);
+      c.plant(path);
+    }
+    const ProcessResult result = install.RunRequest("req42");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(install.Response("req42"), HasSubstr(kUnsupportedAnswer));
+    for (const std::string& path : {log, journal}) {
+      EXPECT_EQ(ReadFileText(path), fs::is_symlink(path) ? "mine\n" : "") << path;
+    }
+    EXPECT_THAT(result.output, HasSubstr("Kestrelbatch: the log was not written: " + log));
+    EXPECT_THAT(result.output,
+                HasSubstr("Kestrelbatch: the run journal was not written: " + journal));
+    EXPECT_THAT(result.output, HasSubstr(c.refusal));
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
+
+    const ProcessResult checked = install.Run({"--check"});
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_THAT(checked.output, HasSubstr("FAIL  log " + log));
+    EXPECT_THAT(checked.output, HasSubstr("FAIL  run journal " + journal));
+    EXPECT_THAT(checked.output, HasSubstr(c.refusal));
+    EXPECT_THAT(checked.output, HasSubstr("hint  " + std::string(c.fix)));
+  }
+}
+
+// A run as root in the folder of the account that runs requests (as
+// /var/log/kestrelbatch is) neither creates the log and the journal there,
+// which would then be root's and shut that account out, nor writes to that
+// account's: it says so on standard error, and --check as root says which
+// account it checked for and as whom to run. The account's own runs then
+// find their log and journal as ever.
+TEST_F(HostileFilesTest, RootRunLeavesTheAccountsLogAndJournalAlone) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "owners and modes are the POSIX build's";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string folder = install.root() + "/log";
+  fs::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const std::string log = folder + "/Kestrelbatch.log";
+  const std::string journal = folder + "/journal.jsonl";
+  install.environment["KESTRELBATCH_LOG"] = log;
+  install.environment["KESTRELBATCH_JOURNAL"] = journal;
+  install.WriteRequest("req42", UnsupportedRequest());
+  fs::permissions(install.requests(), fs::perms::all);
+  // The program's folder and the desk are the account's, as in an installation.
+  ASSERT_EQ(chown(install.bin().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(install.DeskPath().c_str(), 65534, 65534), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    const ProcessResult as_root = install.RunRequest("req42");
+    EXPECT_EQ(as_root.exit_code, 0);
+    EXPECT_THAT(as_root.output, HasSubstr("Kestrelbatch: the log was not written: " + log +
+                                          ": not written by root"));
+    EXPECT_THAT(as_root.output, HasSubstr("root is not the account that runs requests"));
+    EXPECT_THAT(as_root.output, HasSubstr("Kestrelbatch: the run journal was not written: "));
+    const ProcessResult as_account =
+        RunProcess({install.bin() + "/Kestrelbatch", "req42", install.requests()},
+                   install.environment, "65534");
+    EXPECT_EQ(as_account.exit_code, 0);
+    EXPECT_EQ(as_account.output, "");
+    EXPECT_EQ(install.Response("req42"), kUnsupportedAnswer);
+  }
+  struct stat info {};
+  for (const std::string& path : {log, journal}) {
+    ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_uid, 65534u) << path;
+  }
+  const std::vector<std::string> logged = SplitCrLf(ReadFileText(log));
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& line) {
+                            return line.ends_with(" - Kestrelbatch.exe started.");
+                          }),
+            2);
+  const std::string records = ReadFileText(journal);
+  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 2);
+
+  const ProcessResult checked = install.Run({"--check"});
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_THAT(checked.output, HasSubstr("checked for the account root"));
+  EXPECT_THAT(checked.output, HasSubstr("root is not the account that runs requests"));
+  EXPECT_THAT(checked.output, HasSubstr("hint  run requests and --check as nobody"));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "db/sandbox/desk_file.h"
+#include "db/sandbox/sqlite_statement.h"
 #include "support/batch_run.h"
 #include "support/desk_requests.h"
 
@@ -203,11 +205,26 @@ TEST_F(RunJournalTest, MonitoringRecipesCountWhatTheRecordsHold) {
   install.RunRequest("bad");
   install.RunRequest("good");
   install.Run({});
+  // A lookup whose call fails answers in the log alone, no return code: the
+  // desk has lost the table its customer-id procedure reads.
+  {
+    auto desk = db::sandbox::DeskFile::OpenExisting(install.DeskPath());
+    db::sandbox::Statement(*desk, "ALTER TABLE customers RENAME TO customers_gone").Run();
+  }
+  install.WriteRequest("customer", ProblemRequest("REQUEST_CUSTOMER_ID", "0001", "1"));
+  install.RunRequest("customer");
   install.WriteRegistry(BatchInstall::kDeskLogin, BatchInstall::kDeskLoginPassword,
                         "sandbox:no-such-desk.sqlite");
   install.RunRequest("good");
   const std::vector<Json> records = Records();
-  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(records.size(), 6u);
+  const Json& customer = records[4];
+  EXPECT_EQ(customer["request_name"], "customer");
+  EXPECT_TRUE(customer["return_codes"].empty()) << customer;
+  EXPECT_TRUE(customer["response_written"].get<bool>());
+  ASSERT_FALSE(customer["logged_errors"].empty()) << customer;
+  EXPECT_EQ(customer["logged_errors"][0]["routine"], "RequestProblemCustomerID");
+  EXPECT_TRUE(customer["failed"].get<bool>());
 
   const std::map<std::string, std::string> recipes = JqRecipes();
   const auto run = [&](const std::string& title) {
@@ -244,6 +261,7 @@ TEST_F(RunJournalTest, MonitoringRecipesCountWhatTheRecordsHold) {
                                    {"server", record["server"]}});
     }
   }
+  EXPECT_EQ(failed, 5);  // all but the good enumeration
   EXPECT_EQ(run("Runs that failed"), std::to_string(failed) + "\n");
 
   std::string tally;  // as uniq -c counts

@@ -64,6 +64,16 @@ class UndeliveredResponseTest : public SandboxInstallTest {
     return install.requests() + "/" + name + ".out";
   }
 
+  // Runs the request as the account that runs requests: it owns the
+  // program's folder and the desk, as an installation's account does (a
+  // folder open to all would be refused as the settings file's).
+  ProcessResult RunAsTheAccount(const std::string& name) {
+    EXPECT_EQ(::chown(install.bin().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(::chown(install.DeskPath().c_str(), 65534, 65534), 0);
+    return RunProcess({install.bin() + "/Kestrelbatch", name, install.requests()},
+                      install.environment, kNobody);
+  }
+
   // Runs the request as another account, which may then be refused what root
   // is not; the installation is opened to it, the request folder is not.
   ProcessResult RunAsNobody(const std::string& name) {
@@ -237,6 +247,141 @@ TEST_F(UndeliveredResponseTest, AnotherAccountCannotOpenTheStagedResponse) {
   EXPECT_EQ(info.st_mode & 07777, 0644u & ~mask);
   EXPECT_EQ(NamesIn(install.requests()),
             (std::set<std::string>{"unwatched.in", "unwatched.out", "req42.in", "req42.out"}));
+}
+
+// An account besides the run's and root's, to play the neighbour.
+constexpr const char* kNeighbour = "1";
+
+std::vector<std::string> TicketChangeRequest(const std::string& method) {
+  std::vector<std::string> more = TicketFields("3", "HW01", "changed by the run");
+  if (method != "REQUEST_ADD") more.push_back("REQUEST_PROBLEM_ID|1|1|PRB0000001");
+  if (method == "REQUEST_CLOSE") more.push_back("REQUEST_PROBLEM_SOLUTION|1|1|done");
+  return ProblemRequest(method, "0001", "1", more);
+}
+
+// In a request folder that every account may write (sticky, as /tmp), a
+// neighbour's forged <name>.out, or a link there, put in place before the
+// run or while it waits at the desk, never stands for a ticket the run
+// created, updated or closed: the change is not made, and the run says why in
+// the log, on standard error and in the journal. The neighbour's file stays
+// (it cannot be removed), so the run's own answer cannot be delivered either,
+// and that is told too.
+TEST_F(UndeliveredResponseTest, ForgedAnswerNeverStandsForAChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as two other accounts";
+  fs::permissions(install.requests(), fs::perms::all | fs::perms::sticky_bit);
+  install.environment["KESTRELBATCH_JOURNAL"] = install.bin() + "/journal.jsonl";
+  const std::string forged = "REQUEST_RETURN_CODE|1|1|0\r\nREQUEST_PROBLEM_ID|1|1|PRB6666666\r\n";
+  const auto plant_forged = [&] {
+    return RunProcess({"/bin/sh", "-c", "printf '%s' \"$0\" > \"$1\"", forged, OutPath("req42")},
+                      {}, kNeighbour);
+  };
+  const auto plant_link = [&] {
+    return RunProcess({"/bin/ln", "-s", install.root() + "/elsewhere", OutPath("req42")}, {},
+                      kNeighbour);
+  };
+  struct Case {
+    const char* method;
+    const char* routine;
+    bool while_waiting;  // planted while the run waits at the desk, else before it
+    bool link;
+  };
+  const Case cases[] = {
+      {"REQUEST_ADD", "RequestProblemAdd", false, false},
+      {"REQUEST_ADD", "RequestProblemAdd", false, true},
+      {"REQUEST_ADD", "RequestProblemAdd", true, false},
+      {"REQUEST_UPDATE", "RequestProblemUpdate", true, false},
+      {"REQUEST_CLOSE", "RequestProblemClose", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.while_waiting ? ", while waiting" : ", before") +
+                 (c.link ? ", a link" : ", a forged file"));
+    for (const std::string& name : NamesIn(install.requests())) {
+      fs::remove(install.requests() + "/" + name);
+    }
+    fs::remove(install.LogPath());
+    fs::remove(install.bin() + "/journal.jsonl");
+    install.WriteRequest("req42", TicketChangeRequest(c.method));
+    const std::vector<ListedRow> tickets_before = ListDesk("tickets", install.DeskPath());
+
+    ProcessResult result;
+    if (c.while_waiting) {
+      // The desk's write lock holds the run at its session's log-in, its
+      // staged response made and any earlier answer removed.
+      auto desk = db::sandbox::DeskFile::OpenExisting(install.DeskPath());
+      db::sandbox::Statement(*desk, "BEGIN IMMEDIATE").Run();
+      // The desk's companion files that opening it made are the run's too.
+      for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::permissions(install.DeskPath() + suffix, fs::perms::all, ignored);
+      }
+      std::future<ProcessResult> run =
+          std::async(std::launch::async, [&] { return RunAsTheAccount("req42"); });
+      const bool staged = !WaitForStagedFile(install.requests()).empty();
+      const ProcessResult planted = c.link ? plant_link() : plant_forged();
+      db::sandbox::Statement(*desk, "COMMIT").Run();
+      desk.reset();
+      result = run.get();
+      ASSERT_TRUE(staged);
+      ASSERT_EQ(planted.exit_code, 0) << planted.output;
+    } else {
+      const ProcessResult planted = c.link ? plant_link() : plant_forged();
+      ASSERT_EQ(planted.exit_code, 0) << planted.output;
+      result = RunAsTheAccount("req42");
+    }
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(ListDesk("tickets", install.DeskPath()), tickets_before) << "the desk was changed";
+    const std::string path = NativePath(OutPath("req42"));
+    const std::string stopped =
+        ToldLine(std::string("stopped ") + c.routine + " before it changed the desk", 70,
+                 "Permission denied", path, "Operation not permitted");
+    EXPECT_THAT(install.LogMessages(), ::testing::Contains(stopped));
+    EXPECT_THAT(result.output, HasSubstr(OnStandardError({stopped})));
+    EXPECT_THAT(ReadFileText(install.bin() + "/journal.jsonl"),
+                HasSubstr(std::string("\"desk_change_refused\":{\"routine\":\"") + c.routine));
+    // Never the run's answer at the path: the neighbour's file, as it was.
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(OutPath("req42")));
+    } else {
+      EXPECT_EQ(ReadFileText(OutPath("req42")), forged);
+    }
+    EXPECT_EQ(NamesIn(install.requests()), (std::set<std::string>{"req42.in", "req42.out"}));
+  }
+}
+
+// Another account that knows how the run names its staged response cannot
+// take those names first. The neighbour makes every name that earlier
+// versions would have tried (".kb.<pid>.0.tmp" to ".kb.<pid>.100.tmp") for
+// the very process number the run is about to have (the shell that plants
+// them becomes the run), and every ticket created is still answered.
+TEST_F(UndeliveredResponseTest, StagedNamesCannotBeTakenFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as two other accounts";
+  fs::permissions(install.requests(), fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::chown(install.bin().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(install.DeskPath().c_str(), 65534, 65534), 0);
+  constexpr int kRuns = 10;
+  int answered = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string name = "create" + std::to_string(i);
+    install.WriteRequest(name, TicketChangeRequest("REQUEST_ADD"));
+    const std::string as = "/usr/bin/setpriv --clear-groups --reuid=";
+    const ProcessResult result = RunProcess(
+        {"/bin/sh", "-c",
+         as + kNeighbour + " --regid=" + kNeighbour +
+             " /bin/sh -c 'n=0; while [ $n -le 100 ]; do : > \"$1/.kb.$0.$n.tmp\"; n=$((n + 1));"
+             " done' $$ \"$1\" && exec " +
+             as + kNobody + " --regid=" + kNobody + " \"$0\" \"$2\" \"$1\"",
+         install.bin() + "/Kestrelbatch", install.requests(), name},
+        install.environment);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, "") << name;
+    const std::string response = ReadFileText(OutPath(name));
+    answered += response.find("REQUEST_ERROR_MSG|1|1|Problem Ticked Created.") != std::string::npos;
+  }
+  EXPECT_EQ(answered, kRuns);
+  EXPECT_EQ(ListDesk("tickets", install.DeskPath()).size(), 2u + kRuns);
+  // The neighbour's names, and nothing of the runs', are left.
+  EXPECT_EQ(NamesIn(install.requests()).size(), kRuns * (2 + 101u));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -137,38 +138,115 @@ std::string AccountName(uid_t uid) {
   return std::to_string(uid);
 }
 
+bool OthersMayWrite(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+std::string ModeText(const struct stat& info) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return text;
+}
+
+AppendFault Refusal(const std::string& why, std::string owner, std::string fix) {
+  RunError error(kPermissionDenied);
+  error.set_context(why);
+  return AppendFault{std::move(error), std::move(owner), std::move(fix)};
+}
+
+// The rule a file that records runs (the log, the journal) takes, as the
+// settings file does: no other account may steer where its lines go or read
+// and change them. `folder` is the status of the folder `path` lies in;
+// `file`, when there is one, the status of the file itself (not of a link).
+std::optional<AppendFault> RefusedByRule(const std::string& path, const struct stat& folder,
+                                         const struct stat* file) {
+  const uid_t self = ::geteuid();
+  const std::string folder_path = FolderOf(path);
+  // A run as root would take the file away from the account whose folder
+  // it is (a file it creates is root's): root is not that account.
+  if (self == 0 && folder.st_uid != 0) {
+    const std::string account = AccountName(folder.st_uid);
+    return Refusal(
+        path + ": not written by root: its folder " + folder_path + " belongs to " + account +
+            ", and root is not the account that runs requests",
+        account, "run requests and --check as " + account + " (runuser -u " + account + " -- ...)");
+  }
+  if (file == nullptr) return std::nullopt;
+  const bool shared_folder = OthersMayWrite(folder);
+  if (S_ISLNK(file->st_mode)) {
+    if (!shared_folder) return std::nullopt;  // the link's target is judged once opened
+    return Refusal(path + ": a link in a folder others may write (" + folder_path + ", mode " +
+                       ModeText(folder) + "), not followed",
+                   {},
+                   "remove the link and name the file itself, or keep it in a folder only "
+                   "its owner may write");
+  }
+  if (file->st_uid != 0 && file->st_uid != self) {
+    const std::string owner = AccountName(file->st_uid);
+    return Refusal(
+        path + " belongs to " + owner + ", neither root nor this account (" + AccountName(self) +
+            ") (mode " + ModeText(*file) + ")",
+        owner, "remove it (a run creates a new one), or chown " + AccountName(self) + " " + path);
+  }
+  if (OthersMayWrite(*file)) {
+    return Refusal(path + " may be written by its group or others (mode " + ModeText(*file) + ")",
+                   AccountName(file->st_uid), "chmod go-w " + path);
+  }
+  if (shared_folder && file->st_nlink > 1) {
+    return Refusal(path + " has other names (hard links) in a folder others may write (" +
+                       folder_path + ", mode " + ModeText(folder) + ")",
+                   {}, "remove it (a run creates a new one)");
+  }
+  return std::nullopt;
+}
+
 // Opens the regular file at `path` for appending, creating it when missing.
 // Anything else there is refused before it is opened, and a FIFO or device
-// swapped in at the last moment is opened without blocking and refused.
+// swapped in at the last moment is opened without blocking and refused. So
+// is what the rule above refuses; in a folder others may write no link is
+// followed, even one put there at the last moment.
 int OpenForAppending(const std::string& path) {
+  struct stat folder;
+  if (::stat(FolderOf(path).c_str(), &folder) != 0) throw ErrnoError(errno, path);
   struct stat info;
+  const bool exists = ::lstat(path.c_str(), &info) == 0;
+  if (const std::optional<AppendFault> refused =
+          RefusedByRule(path, folder, exists ? &info : nullptr)) {
+    throw refused->error;
+  }
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     throw NotARegularFile(path, info.st_mode);
   }
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-             S_IRUSR | S_IWUSR | S_IRGRP);
+  const int no_link = OthersMayWrite(folder) ? O_NOFOLLOW : 0;
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_link,
+                        S_IRUSR | S_IWUSR | S_IRGRP);
   if (fd < 0) {
     const int err = errno;
     // A FIFO without a reader, or a socket, put there since the look.
     if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       throw NotARegularFile(path, info.st_mode);
     }
+    // A link put there since the look.
+    if (err == ELOOP && ::lstat(path.c_str(), &info) == 0) {
+      if (const std::optional<AppendFault> refused = RefusedByRule(path, folder, &info)) {
+        throw refused->error;
+      }
+    }
     throw ErrnoError(err, path);
   }
-  if (::fstat(fd, &info) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw ErrnoError(err, path);
+  Descriptor opened(fd);
+  if (::fstat(fd, &info) != 0) throw ErrnoError(errno, path);
+  if (!S_ISREG(info.st_mode)) throw NotARegularFile(path, info.st_mode);
+  // What was opened is judged, not what the look saw.
+  if (const std::optional<AppendFault> refused = RefusedByRule(path, folder, &info)) {
+    throw refused->error;
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw NotARegularFile(path, info.st_mode);
-  }
-  return fd;
+  return opened.Release();
 }
 
 constexpr time_t kStagedFileMaxAgeSeconds = 24 * 60 * 60;
+// Names drawn before giving up: a second draw that is taken already means
+// something other than chance.
+constexpr uint32_t kStagedNameDraws = 8;
 
 bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -223,6 +301,18 @@ class PosixStagedFile : public StagedFile {
     StartWriteback();
   }
 
+  void CheckInPlace() override {
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd_.get(), &held) != 0) throw ErrnoError(errno, path_);
+    if (::lstat(temporary_.c_str(), &named) != 0) throw ErrnoError(errno, temporary_);
+    if (named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      RunError replaced(kPathFileAccessError);
+      replaced.set_context(temporary_ + ": replaced by another file");
+      throw replaced;
+    }
+  }
+
   void Commit() override {
     // Private while it was written; readable as any new file once in place.
     if (::fchmod(fd_.get(), committed_mode_) != 0) throw ErrnoError(errno, path_);
@@ -269,7 +359,7 @@ PosixFileSystem::PosixFileSystem() {
 
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenForReading(const std::string& path) {
@@ -312,11 +402,22 @@ void PosixFileSystem::Append(const std::string& path, std::string_view bytes,
 
 std::optional<AppendFault> PosixFileSystem::InspectAppend(const std::string& path) {
   const auto fault = [](RunError error, std::string owner = {}) {
-    return std::optional<AppendFault>(AppendFault{std::move(error), std::move(owner)});
+    return std::optional<AppendFault>(AppendFault{std::move(error), std::move(owner), {}});
   };
+  const std::string folder_path = FolderOf(path);
+  struct stat folder;
+  if (::stat(folder_path.c_str(), &folder) != 0) return fault(ErrnoError(errno, path));
+  if (!S_ISDIR(folder.st_mode)) return fault(ErrnoError(ENOTDIR, path));
   struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (std::optional<AppendFault> refused = RefusedByRule(path, folder, &info)) return refused;
+  } else if (errno != ENOENT) {
+    return fault(ErrnoError(errno, path));
+  }
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return fault(NotARegularFile(path, info.st_mode));
+    // The file a link leads to takes the rule too.
+    if (std::optional<AppendFault> refused = RefusedByRule(path, folder, &info)) return refused;
     if (::access(path.c_str(), W_OK) != 0) {
       RunError refused = ErrnoError(errno, path);
       return fault(std::move(refused), AccountName(info.st_uid));
@@ -325,12 +426,10 @@ std::optional<AppendFault> PosixFileSystem::InspectAppend(const std::string& pat
   }
   if (errno != ENOENT) return fault(ErrnoError(errno, path));
   // No file yet: an append creates it in its folder.
-  const std::string folder = FolderOf(path);
-  if (::stat(folder.c_str(), &info) != 0) return fault(ErrnoError(errno, path));
-  if (!S_ISDIR(info.st_mode)) return fault(ErrnoError(ENOTDIR, path));
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    RunError refused = ErrnoError(errno, folder);
-    return fault(std::move(refused), AccountName(info.st_uid));
+  if (std::optional<AppendFault> refused = RefusedByRule(path, folder, nullptr)) return refused;
+  if (::access(folder_path.c_str(), W_OK | X_OK) != 0) {
+    RunError refused = ErrnoError(errno, folder_path);
+    return fault(std::move(refused), AccountName(folder.st_uid));
   }
   return std::nullopt;
 }
@@ -341,9 +440,10 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
   RemoveLeftOverStagedFiles(directory);
 
   for (uint32_t attempt = 0;; ++attempt) {
-    std::string temporary = directory + StagedFileName(static_cast<uint32_t>(::getpid()), attempt);
+    std::string temporary = directory + NewStagedFileName(static_cast<uint32_t>(::getpid()));
     // Owner-only from the first instant: no other account can open it, so
-    // none can lock it and stall this or a later run.
+    // none can lock it and stall this or a later run. O_EXCL with O_CREAT
+    // follows no link: a name met (by chance, or planted) is drawn again.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       auto file = std::make_unique<PosixStagedFile>(fd, std::move(temporary), path,
@@ -354,7 +454,7 @@ std::unique_ptr<StagedFile> PosixFileSystem::CreateStaged(const std::string& pat
       (void)::flock(fd, LOCK_EX | LOCK_NB);
       return file;
     }
-    if (errno != EEXIST || attempt >= 100) throw ErrnoError(errno, path);
+    if (errno != EEXIST || attempt >= kStagedNameDraws) throw ErrnoError(errno, path);
   }
 }
 

@@ -118,6 +118,14 @@ class WindowsStagedFile : public StagedFile {
 
   void Append(std::string_view bytes) override { WriteAll(handle_.get(), bytes, path_); }
 
+  // Held without sharing, the file cannot be removed or renamed by another
+  // process: it is in place while its name is there.
+  void CheckInPlace() override {
+    if (::GetFileAttributesW(temporary_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      throw Win32Error(::GetLastError(), Utf8FromWide(temporary_));
+    }
+  }
+
   void Commit() override {
     if (!::FlushFileBuffers(handle_.get())) throw Win32Error(::GetLastError(), path_);
     if (!handle_.Close()) throw Win32Error(::GetLastError(), path_);
@@ -242,7 +250,7 @@ std::optional<AppendFault> WindowsFileSystem::InspectAppend(const std::string& p
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) throw Win32Error(error, path);
   } catch (const RunError& error) {
-    return AppendFault{error, {}};
+    return AppendFault{error, {}, {}};
   }
   return std::nullopt;
 }
@@ -253,7 +261,7 @@ std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& p
   RemoveStaleStagedFiles(directory);
   for (uint32_t attempt = 0;; ++attempt) {
     const std::wstring temporary =
-        WideFromUtf8(directory + StagedFileName(::GetCurrentProcessId(), attempt));
+        WideFromUtf8(directory + NewStagedFileName(::GetCurrentProcessId()));
     // No sharing: while the run holds it no other process can open it at
     // all, to read it, lock it or remove it as stale, and an attempt fails at
     // once rather than waiting. That is the owner-only staged file of the
@@ -265,7 +273,8 @@ std::unique_ptr<StagedFile> WindowsFileSystem::CreateStaged(const std::string& p
     if (raw != INVALID_HANDLE_VALUE)
       return std::make_unique<WindowsStagedFile>(raw, temporary, path);
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS || attempt >= 100) throw Win32Error(error, path);
+    // A name met (by chance, or planted) is drawn again, a few times at most.
+    if (error != ERROR_FILE_EXISTS || attempt >= 8) throw Win32Error(error, path);
   }
 }
 

@@ -47,6 +47,8 @@ class FileSystemSubject {
   virtual std::optional<std::string> Content(std::string_view name) const = 0;
   // The names of everything in the directory.
   virtual std::set<std::string> Names() const = 0;
+  // Removes the file `name`, as another process would.
+  virtual void Remove(std::string_view name) = 0;
 };
 
 #ifdef _WIN32
@@ -77,6 +79,7 @@ class RealFileSystem : public FileSystemSubject {
     }
     return names;
   }
+  void Remove(std::string_view name) override { std::filesystem::remove(dir_.path() / name); }
 
  private:
   testing::ScopedTempDir dir_{"kestrel-files-"};
@@ -111,6 +114,7 @@ class FakeFileSystem : public FileSystemSubject {
     for (const std::string& path : fake_.non_regular) add_child(path);
     return names;
   }
+  void Remove(std::string_view name) override { fake_.files.erase(Path(name)); }
 
  private:
   inline static const std::string kRoot = "/contract/";
@@ -285,6 +289,24 @@ TEST_P(FileSystemContractTest, StagedFilesHaveShortNamesOfTheirOwn) {
   EXPECT_EQ(subject_->Content(long_name), "first\r\n");
   EXPECT_EQ(subject_->Content("b.out"), "second\r\n");
   EXPECT_EQ(subject_->Names(), (std::set<std::string>{long_name, "b.out"}));
+}
+
+// A staged file knows whether it can still be handed over: not once its
+// temporary file is gone from the directory. Then Commit leaves no file.
+TEST_P(FileSystemContractTest, StagedFileKnowsWhetherItIsStillInPlace) {
+  std::unique_ptr<StagedFile> file = files_.CreateStaged(subject_->Path("r.out"));
+  file->Append("A|1|1|1\r\n");
+  EXPECT_NO_THROW(file->CheckInPlace());
+  const std::set<std::string> staged = subject_->Names();
+  ASSERT_THAT(staged, SizeIs(1));
+#ifdef _WIN32
+  // Held without sharing, it cannot be removed while the run holds it.
+  GTEST_SKIP() << "no other process can remove it here";
+#endif
+  subject_->Remove(*staged.begin());
+  EXPECT_NE(NumberOfStandardFailure([&] { file->CheckInPlace(); }), 0);
+  EXPECT_ANY_THROW(file->Commit());
+  EXPECT_THAT(subject_->Names(), IsEmpty());
 }
 
 TEST_P(FileSystemContractTest, StagedFileInAMissingDirectoryIsPathNotFound) {

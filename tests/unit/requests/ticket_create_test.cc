@@ -58,6 +58,32 @@ TEST(RequestProblemAddTest, CreatesTheTicketWithFifteenParameters) {
   EXPECT_EQ(run.state.ApiHandle, 5);
 }
 
+// An earlier answer that cannot be removed would stand for the new ticket:
+// the ticket is not created, and the run says why (in the log and the
+// response; standard error and the journal too).
+TEST(RequestProblemAddTest, AnEarlierAnswerInTheWayStopsTheCreate) {
+  TicketRun run;
+  run.NameRequest();
+  run.files.files["/work/req42.out"] = "REQUEST_PROBLEM_ID|1|1|PRB6666666\r\n";
+  run.files.fail_delete = kPermissionDenied;
+  run.database.AddAnswer("_ZEMConnect", Session(5));
+
+  RequestProblemAdd(run.state);
+
+  ASSERT_EQ(run.database.calls.size(), 1u);
+  EXPECT_EQ(run.database.calls[0].procedure, "_ZEMConnect");
+  const std::string told =
+      "WriteOutputFile() stopped RequestProblemAdd before it changed the desk: 70 Permission "
+      "denied: /work/req42.out";
+  EXPECT_THAT(run.LogMessages(), ElementsAreArray(Concat(CreateLog(), {told})));
+  EXPECT_EQ(run.standard_error.str(), "Kestrelbatch: " + told + "\n");
+  EXPECT_THAT(run.Output(),
+              ElementsAre("REQUEST_RETURN_CODE|1|1|70", "REQUEST_ERROR_MSG|1|1|Permission denied",
+                          "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemAdd"));
+  ASSERT_TRUE(run.state.record.desk_change_refused.has_value());
+  EXPECT_EQ(run.state.record.desk_change_refused->routine, "RequestProblemAdd");
+}
+
 TEST(RequestProblemAddTest, PassesAbsentTextFieldsAsEmptyText) {
   TicketRun run(
       TicketChanges{{"REQUEST_ITEM", std::nullopt}, {"REQUEST_DESCRIPTION", std::nullopt}});

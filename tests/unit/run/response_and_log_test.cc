@@ -145,6 +145,59 @@ TEST(WriteOutputFileTest, LinesAfterTheHandOverStayInMemory) {
   EXPECT_THAT(run.Output(), ElementsAre("B|1|1|2"));
 }
 
+// Before a routine changes the desk: its answer can take its place when the
+// staged file is still there and no earlier answer stands at the path (one
+// that can be removed is removed now); else the routine is stopped, and the
+// run says why once in the log, on standard error and in its record.
+TEST(AnswerCanTakeItsPlaceTest, OnlyWhenTheStagedFileCanReplaceWhatIsThere) {
+  const struct {
+    const char* title;
+    void (*arrange)(TestRun&);
+    std::optional<int32_t> refused;
+  } cases[] = {
+      {"nothing in the way", [](TestRun&) {}, std::nullopt},
+      {"an earlier answer that goes",
+       [](TestRun& run) { run.files.files["/work/req42.out"] = "old"; }, std::nullopt},
+      {"an earlier answer that stays",
+       [](TestRun& run) {
+         run.files.files["/work/req42.out"] = "forged";
+         run.files.fail_delete = kPermissionDenied;
+       },
+       kPermissionDenied},
+      {"the staged file gone",
+       [](TestRun& run) {
+         std::erase_if(run.files.files,
+                       [](const auto& file) { return file.first.starts_with("/work/.staged."); });
+       },
+       kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestRun run;
+    run.NameRequest();
+    StartResponseFile(run.state);
+    c.arrange(run);
+    EXPECT_EQ(AnswerCanTakeItsPlace(run.state, "RequestProblemClose"), !c.refused);
+    if (!c.refused) {
+      EXPECT_EQ(run.files.files.count("/work/req42.out"), 0u);
+      EXPECT_TRUE(run.LogMessages().empty());
+      EXPECT_EQ(run.standard_error.str(), "");
+      EXPECT_FALSE(run.state.record.desk_change_refused.has_value());
+      continue;
+    }
+    const std::string told =
+        "WriteOutputFile() stopped RequestProblemClose before it changed "
+        "the desk: " +
+        std::to_string(*c.refused) + " " + std::string(StandardDescription(*c.refused)) +
+        ": /work/req42.out";
+    EXPECT_THAT(run.LogMessages(), ElementsAre(told));
+    EXPECT_EQ(run.standard_error.str(), "Kestrelbatch: " + told + "\n");
+    ASSERT_TRUE(run.state.record.desk_change_refused.has_value());
+    EXPECT_EQ(run.state.record.desk_change_refused->routine, "RequestProblemClose");
+    EXPECT_EQ(run.state.record.desk_change_refused->number, *c.refused);
+  }
+}
+
 TEST(WriteToLogFileTest, LineBreaksInAMessageStayOnItsLine) {
   TestRun run;
   WriteToLogFile(run.state, "name := a\r\nb\rc\nd\r\n");
@@ -204,6 +257,9 @@ TEST(WriteToLogFileTest, UnwritableLogAddsOneReportPerLine) {
   ASSERT_EQ(run.Output().size(), 6u);
   EXPECT_EQ(run.Output()[2], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteToLogFile");
   EXPECT_EQ(run.Output()[5], "REQUEST_ERROR_SOURCE|1|1|KestrelbatchWriteToLogFile");
+  // The operator, who looks in the log, is told once where else to look.
+  EXPECT_EQ(run.standard_error.str(),
+            "Kestrelbatch: the log was not written: /apps/Kestrelbatch.log: Permission denied\n");
 }
 
 // A lock that another process keeps costs the run one wait: the line that

@@ -59,11 +59,16 @@ class InMemoryStagedFile : public StagedFile {
     content += bytes;
   }
 
+  void CheckInPlace() override {
+    if (fs_.files.count(temporary_) == 0) Fail(kFileNotFound);
+  }
+
   void Commit() override {
     if (fs_.fail_commit) {
       fs_.files.erase(temporary_);
       Fail(*fs_.fail_commit);
     }
+    CheckInPlace();
     fs_.files[path_] = std::move(fs_.files.at(temporary_));
     fs_.files.erase(temporary_);
     committed_ = true;
@@ -124,15 +129,15 @@ void InMemoryFileSystem::Append(const std::string& path, std::string_view bytes,
 }
 
 std::optional<AppendFault> InMemoryFileSystem::InspectAppend(const std::string& path) {
-  if (non_regular.count(path) > 0) return AppendFault{RunError(kPathFileAccessError), {}};
+  if (non_regular.count(path) > 0) return AppendFault{RunError(kPathFileAccessError), {}, {}};
   for (const auto& [refused, owner] : refused_by_owner) {
-    if (path.starts_with(refused)) return AppendFault{RunError(kPermissionDenied), owner};
+    if (path.starts_with(refused)) return AppendFault{RunError(kPermissionDenied), owner, {}};
   }
   if (files.count(path) == 0) {
     try {
       RequireDirectoryOf(path);
     } catch (const RunError& error) {
-      return AppendFault{error, {}};
+      return AppendFault{error, {}, {}};
     }
   }
   return std::nullopt;

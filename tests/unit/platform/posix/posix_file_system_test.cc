@@ -77,8 +77,8 @@ TEST_F(PosixFileSystemTest, StagedFileHasAShortHiddenNameUntilCommitted) {
   file->Append("A|1|1|1\r\n");
   const std::set<std::string> staged = Names();
   ASSERT_EQ(staged.size(), 1u);
-  EXPECT_TRUE(std::regex_match(*staged.begin(),
-                               std::regex("\\.kb\\." + std::to_string(getpid()) + "\\.0\\.tmp")))
+  EXPECT_TRUE(std::regex_match(
+      *staged.begin(), std::regex("\\.kb\\." + std::to_string(getpid()) + "\\.[0-9a-f]{16}\\.tmp")))
       << *staged.begin();
   struct stat info;
   ASSERT_EQ(stat((dir_ + *staged.begin()).c_str(), &info), 0);
@@ -120,8 +120,13 @@ TEST_F(PosixFileSystemTest, StagedFilesOfEndedRunsAreRemoved) {
   close(holder);
   std::set<std::string> expected(std::begin(kept), std::end(kept));
   expected.insert(".kb." + ended + ".2.tmp");
-  expected.insert(".kb." + std::to_string(getpid()) + ".0.tmp");
-  EXPECT_EQ(Names(), expected);
+  std::set<std::string> names = Names();
+  // The new staged file, besides what was there.
+  const std::regex own("\\.kb\\." + std::to_string(getpid()) + "\\.[0-9a-f]{16}\\.tmp");
+  EXPECT_EQ(
+      std::erase_if(names, [&](const std::string& name) { return std::regex_match(name, own); }),
+      1u);
+  EXPECT_EQ(names, expected);
 }
 
 // A FIFO or a device is never opened for reading, even behind a link; a link
@@ -239,6 +244,114 @@ TEST_F(PosixFileSystemTest, InspectAppendNamesTheOwnerThatRefuses) {
   waitpid(child, nullptr, 0);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "70 root;70 root;");
+}
+
+// A file that records runs takes the settings file's rule: no append, and
+// the same refusal from the question asked before, with its fix, where
+// another account could steer the lines elsewhere or read and change them.
+// Nothing is written or created; a link in a folder only its owner may write
+// is still followed.
+TEST_F(PosixFileSystemTest, AppendRefusesWhatAnotherAccountCouldSteer) {
+  const std::string shared = dir_ + "shared/";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = Write("target", "mine\n");
+  struct Case {
+    const char* title;
+    std::function<std::string()> arrange;  // returns the path appended to
+    bool needs_root;
+    const char* refusal;  // empty: the append is made
+    const char* fix;
+  };
+  const Case cases[] = {
+      {"a link in a folder others may write",
+       [&] {
+         symlink(target.c_str(), (shared + "link.log").c_str());
+         return shared + "link.log";
+       },
+       false, "a link in a folder others may write", "remove the link"},
+      {"a link in a private folder",
+       [&] {
+         symlink(target.c_str(), (dir_ + "link.log").c_str());
+         return dir_ + "link.log";
+       },
+       false, "", ""},
+      {"a file others may write",
+       [&] {
+         const std::string path = Write("open.log", "");
+         chmod(path.c_str(), 0666);
+         return path;
+       },
+       false, "may be written by its group or others (mode 0666)", "chmod go-w "},
+      {"a file of another account",
+       [&] {
+         const std::string path = shared + "theirs.log";
+         std::ofstream(path).flush();
+         chmod(path.c_str(), 0644);
+         (void)!chown(path.c_str(), 65534, 65534);
+         return path;
+       },
+       true, "neither root nor this account", "chown "},
+      {"a second name in a folder others may write",
+       [&] {
+         link(target.c_str(), (shared + "hard.log").c_str());
+         return shared + "hard.log";
+       },
+       false, "has other names", "remove it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.needs_root && geteuid() != 0) continue;
+    const std::string path = c.arrange();
+    const std::string before = Content(path);
+    const std::optional<AppendFault> fault = files_.InspectAppend(path);
+    LockPatience patience;
+    if (std::string(c.refusal).empty()) {
+      EXPECT_FALSE(fault.has_value()) << fault->error.context();
+      files_.Append(path, "x\n", patience);
+      EXPECT_EQ(Content(path), before + "x\n");
+      continue;
+    }
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->error.number(), kPermissionDenied);
+    EXPECT_THAT(fault->error.context(), ::testing::HasSubstr(c.refusal));
+    EXPECT_THAT(fault->fix, ::testing::HasSubstr(c.fix));
+    try {
+      files_.Append(path, "x\n", patience);
+      ADD_FAILURE() << "appended";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), kPermissionDenied);
+      EXPECT_EQ(error.context(), fault->error.context());
+    }
+    EXPECT_EQ(Content(path), before);
+  }
+  EXPECT_EQ(Content(target), "mine\nx\n");  // through the private folder's link only
+}
+
+// Root is not the account that runs requests: in a folder that another
+// account owns, a run as root neither creates the log (which would then be
+// root's and shut that account out) nor appends to that account's file.
+TEST_F(PosixFileSystemTest, RootLeavesAnotherAccountsFolderAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  const std::string theirs = dir_ + "theirs/";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0750), 0);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  const std::string kept = theirs + "kept.log";
+  std::ofstream(kept) << "theirs\n";
+  ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0);
+  for (const std::string& path : {theirs + "new.log", kept}) {
+    SCOPED_TRACE(path);
+    const std::optional<AppendFault> fault = files_.InspectAppend(path);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->error.number(), kPermissionDenied);
+    EXPECT_THAT(fault->error.context(),
+                ::testing::HasSubstr("root is not the account that runs requests"));
+    EXPECT_THAT(fault->fix, ::testing::HasSubstr("run requests and --check as "));
+    LockPatience patience;
+    EXPECT_EQ(NumberOfFailure([&] { files_.Append(path, "x\n", patience); }), kPermissionDenied);
+  }
+  EXPECT_FALSE(std::filesystem::exists(theirs + "new.log"));
+  EXPECT_EQ(Content(kept), "theirs\n");
 }
 
 // The failure number of `body` run in a child process under a file-size
