@@ -98,6 +98,7 @@ login_expected=(
   /opt/kestrelbatch/bin/KestrelLogin
   /opt/kestrelbatch/bin/KestrelLogin.key
   /opt/kestrelbatch/libexec/kestrelbatch/make-login-key.sh
+  /opt/kestrelbatch/libexec/kestrelbatch/make-login-key
   /usr/bin/KestrelLogin
   /usr/share/man/man1/KestrelLogin.1.gz
   /usr/share/doc/kestrelbatch-login/copyright

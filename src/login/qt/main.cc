@@ -3,7 +3,6 @@
 // 2 when OK was accepted but saving failed (reported), 3 when a screenshot
 // could not be written, 64 for a bad command line.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -11,15 +10,17 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "kestrel_version.h"
 
-#include "login/frm_login.h"
-#include "login/login_run_state.h"
-#include "login/saved_login_store.h"
-#include "login/scramble_key.h"
+#include "login/login_options.h"
+#include "login/qt/frm_login.h"
+#include "login/qt/login_run_state.h"
+#include "login/qt/saved_login_store.h"
+#include "login/qt/scramble_key.h"
 #include "platform/process_hardening.h"
 
 namespace {
@@ -52,96 +53,66 @@ int Screenshot(QApplication& app, FrmLogin& dialog, const QString& path) {
   return code;
 }
 
-// The dialog's command line, declared once for both parsers below.
-struct LoginOptions {
-  QCommandLineOption key_file{
-      QStringLiteral("key-file"),
-      QStringLiteral("Scramble key file (default: $KESTREL_LOGIN_KEY_FILE, else KestrelLogin.key "
-                     "beside the program)."),
-      QStringLiteral("path")};
-  QCommandLineOption settings_file{
-      QStringLiteral("settings-file"),
-      QStringLiteral("Save into this INI file instead of the per-user settings store."),
-      QStringLiteral("path")};
-  QCommandLineOption screenshot{
-      QStringLiteral("screenshot"),
-      QStringLiteral("Show the dialog with sample text, save a PNG of it to <path> and exit."),
-      QStringLiteral("path")};
-
-  void DeclareIn(QCommandLineParser& parser) const {
-    parser.setApplicationDescription(
-        QStringLiteral("Enter and save the Kestrelbatch database login."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(key_file);
-    parser.addOption(settings_file);
-    parser.addOption(screenshot);
-  }
-};
-
 void NameTheApplication() {
   QCoreApplication::setApplicationName(QStringLiteral("KestrelLogin"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kestrel::kProjectVersion));
 }
 
-// Whether the command line asks for the help text, which needs no display.
-bool AsksForHelp(int argc, char* argv[]) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
-      if (std::strcmp(argv[i], spelling) == 0) return true;
-    }
-  }
-  return false;
+// The arguments after the program name, as UTF-8.
+std::vector<std::string> Utf8Arguments(const QStringList& arguments) {
+  std::vector<std::string> utf8;
+  for (qsizetype i = 1; i < arguments.size(); ++i) utf8.push_back(arguments[i].toStdString());
+  return utf8;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  using kestrel::login::LoginCommand;
+  using kestrel::login::LoginView;
   // First of all: the dialog handles a password.
   kestrel::HardenProcess();
-  // Answered before the application starts, so they need no display.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::cout << "KestrelLogin (Kestrelbatch) " << kestrel::kProjectVersion << '\n';
+  // Help and the version are answered before the application starts, so
+  // they need no display.
+  const LoginCommand early = kestrel::login::ParseLoginCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc), LoginView::kQt);
+  if (early.action == LoginCommand::Action::kHelp) {
+    std::cout << kestrel::login::LoginUsage(LoginView::kQt);
     return 0;
   }
-  const LoginOptions options;
-  if (AsksForHelp(argc, argv)) {
-    QCoreApplication core(argc, argv);
-    NameTheApplication();
-    QCommandLineParser parser;
-    options.DeclareIn(parser);
-    parser.parse(QCoreApplication::arguments());
-    std::cout << parser.helpText().toStdString();
+  if (early.action == LoginCommand::Action::kVersion) {
+    std::cout << kestrel::login::LoginVersionLine();
     return 0;
   }
   QApplication app(argc, argv);
   NameTheApplication();
 
-  QCommandLineParser parser;
-  options.DeclareIn(parser);
-  if (!parser.parse(QApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
-    std::cerr << "KestrelLogin: " << parser.errorText().toStdString() << '\n'
-              << parser.helpText().toStdString();
-    return 64;
+  // Read again once Qt has taken its own options (-platform, -style, ...).
+  const LoginCommand command = kestrel::login::ParseLoginCommandLine(
+      Utf8Arguments(QApplication::arguments()), LoginView::kQt);
+  if (command.action != LoginCommand::Action::kShowDialog) {
+    std::cerr << "KestrelLogin: " << command.refusal << '\n'
+              << kestrel::login::LoginUsage(LoginView::kQt);
+    return kestrel::login::kLoginBadCommandLine;
   }
 
   std::unique_ptr<kestrel::login::QSettingsLoginStore> store =
-      parser.isSet(options.settings_file) ? std::make_unique<kestrel::login::QSettingsLoginStore>(
-                                                parser.value(options.settings_file))
-                                          : std::make_unique<kestrel::login::QSettingsLoginStore>();
+      command.settings_file.empty() ? std::make_unique<kestrel::login::QSettingsLoginStore>()
+                                    : std::make_unique<kestrel::login::QSettingsLoginStore>(
+                                          QString::fromStdString(command.settings_file));
 
   kestrel::login::FrmLoginServices services;
   services.store = store.get();
   services.key_file_path =
-      parser.isSet(options.key_file)
-          ? parser.value(options.key_file)
-          : kestrel::login::ScrambleKeyFilePath(QApplication::applicationDirPath());
+      command.key_file.empty()
+          ? kestrel::login::ScrambleKeyFilePath(QApplication::applicationDirPath())
+          : QString::fromStdString(command.key_file);
 
   kestrel::login::LoginRunState run_state;
   FrmLogin dialog(run_state, std::move(services));
 
-  if (parser.isSet(options.screenshot))
-    return Screenshot(app, dialog, parser.value(options.screenshot));
+  if (!command.screenshot.empty())
+    return Screenshot(app, dialog, QString::fromStdString(command.screenshot));
 
   dialog.exec();
   return dialog.ExitCode();
