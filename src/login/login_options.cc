@@ -28,8 +28,7 @@ constexpr std::array<OptionEntry, 3> kOptions{{
      "show the dialog with sample text, save a PNG of it to PATH and exit", true, false},
 }};
 
-constexpr std::array<std::string_view, 5> kHelpSpellings{"--help", "-h", "-?", "--help-all",
-                                                         "/?"};
+constexpr std::array<std::string_view, 5> kHelpSpellings{"--help", "-h", "-?", "--help-all", "/?"};
 
 // Where the help texts start in LoginUsage.
 constexpr size_t kHelpColumn = 24;
@@ -48,8 +47,7 @@ LoginCommand ParseLoginCommandLine(const std::vector<std::string>& arguments, Lo
   };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (std::find(kHelpSpellings.begin(), kHelpSpellings.end(), argument) !=
-        kHelpSpellings.end()) {
+    if (std::find(kHelpSpellings.begin(), kHelpSpellings.end(), argument) != kHelpSpellings.end()) {
       command.action = LoginCommand::Action::kHelp;
       return command;
     }
@@ -95,7 +93,8 @@ LoginCommand ParseLoginCommandLine(const std::vector<std::string>& arguments, Lo
 }
 
 std::string LoginUsage(LoginView view) {
-  std::string usage = "Usage: KestrelLogin [options]\nEnter and save the Kestrelbatch database login.\n\n";
+  std::string usage =
+      "Usage: KestrelLogin [options]\nEnter and save the Kestrelbatch database login.\n\n";
   const auto line = [&usage](std::string_view spelling, std::string_view help) {
     std::string head = "  " + std::string(spelling);
     head.resize(std::max(kHelpColumn, head.size() + 1), ' ');
