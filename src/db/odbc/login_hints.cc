@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/odbc/odbc_facts.h"
+#include "platform/ascii_text.h"
 #include "platform/host_lookup.h"
 
 namespace kestrel::db::odbc {
@@ -30,8 +31,6 @@ bool Mentions(const std::vector<DbError>& records, std::string_view text) {
   }
   return false;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The host part of a "host", "host,port" or "host\instance" setting.
 std::string HostOf(const std::string& server) {
