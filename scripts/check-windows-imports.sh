@@ -4,12 +4,13 @@
 # ODBC entry point ("SQL...A"), which Wine's odbc32 does not provide. ODBCCP32,
 # the ODBC installer library beside ODBC32, tells the self-check which
 # drivers are registered; BCRYPT hashes the sandbox desk's passwords; the login
-# dialog draws with USER32, GDI32 and COMCTL32 and reads its arguments with SHELL32.
+# dialog draws with USER32, GDI32 and COMCTL32 and reads its arguments with SHELL32;
+# WS2_32 looks the server's host name up for the self-check.
 #   scripts/check-windows-imports.sh PROGRAM.exe...
 set -euo pipefail
 
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
-allowed='^(ADVAPI32|BCRYPT|COMCTL32|GDI32|KERNEL32|ODBC32|ODBCCP32|SHELL32|USER32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(ADVAPI32|BCRYPT|COMCTL32|GDI32|KERNEL32|ODBC32|ODBCCP32|SHELL32|USER32|WS2_32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 status=0
 for exe in "$@"; do

@@ -16,6 +16,7 @@
 #include "main/main_routine.h"
 #include "main/self_check.h"
 #include "platform/installed_paths.h"
+#include "platform/left_running.h"
 #include "platform/system_platform.h"
 #include "run/run_journal.h"
 #include "run/run_state.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
                                           kestrel::db::SandboxDeskOf(server).value_or(""));
                                     }};
       setup.odbc_login_hint = kestrel::db::odbc::OdbcLoginHint;
-      return kestrel::RunSelfCheck(state, setup, std::cout);
+      setup.odbc_name_lookup = [](const std::string& server) {
+        return kestrel::db::odbc::FindStalledNameLookup(server);
+      };
+      return kestrel::EndOfProcess(kestrel::RunSelfCheck(state, setup, std::cout));
     }
     case kestrel::FrontDoorOption::kNone:
       if (hint_usage) std::fputs(kestrel::UsageHint().c_str(), stderr);
@@ -65,5 +69,7 @@ int main(int argc, char** argv) {
         stderr, "Kestrelbatch: the run journal was not written: %s\n",
         failure->context().empty() ? failure->description().c_str() : failure->context().c_str());
   }
-  return 0;
+  // A database step that ran out left its driver call running: the process
+  // ends without waiting for it.
+  return kestrel::EndOfProcess(0);
 }

@@ -463,6 +463,12 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
               Quoted(run_defaults.database) + " (login timeout " +
               std::to_string(db::odbc::kLoginTimeoutSeconds) + " s, query timeout " +
               std::to_string(db::odbc::kQueryTimeoutSeconds) + " s)");
+  if (const auto stalled =
+          setup.odbc_name_lookup ? setup.odbc_name_lookup(settings.server) : std::nullopt) {
+    report.Fail(stalled->finding);
+    report.Hint(stalled->hint);
+    return;
+  }
   const std::optional<db::DatabaseFailure> failure =
       TryLogIn(state, settings, report, driver_failed);
   if (!failure || !setup.odbc_login_hint) return;

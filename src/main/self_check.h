@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct SelfCheckSetup {
   // db::odbc::OdbcLoginHint); unset: no hint is given.
   std::function<std::string(const std::vector<db::DbError>&, const db::odbc::LoginHintContext&)>
       odbc_login_hint = {};
+  // Looks the server's host name up before the log-in, within the log-in's
+  // time (see db::odbc::FindStalledNameLookup); unset: no lookup is made.
+  std::function<std::optional<db::odbc::StalledLookup>(const std::string& server)>
+      odbc_name_lookup = {};
 };
 
 // Tests, step by step and in plain words on `out`, what a request run of

@@ -3,7 +3,8 @@
 #   tests/wine/run-windows-tests.sh WINDOWS_BUILD HOST_BUILD
 # runs the unit tests (one Wine process for the whole binary), the
 # end-to-end tests of the host build against the Windows programs, the
-# installer (windows-package-test.sh) and the login dialog in a window
+# bound of a database step (odbc-bound-test.sh), the installer
+# (windows-package-test.sh) and the login dialog in a window
 # (login-dialog-test.sh). The Wine prefix lives in WINDOWS_BUILD/wine-prefix;
 # one persistent wineserver serves every run (a cold start costs more than a
 # run) and is stopped at the end, with the service processes of the prefix.
@@ -61,6 +62,9 @@ echo "== end-to-end tests against the Windows programs under Wine"
 KESTREL_E2E_WINDOWS_BIN=$windows_build/bin \
 KESTREL_E2E_WINE_RUN=$source_dir/tests/wine/wine-run.sh \
   "$host_build/tests/e2e/kestrel_e2e_tests" --gtest_brief=1
+
+echo "== the wall-clock bound of a database step under Wine: a trickled log-in, a stalled answer"
+"$source_dir/tests/wine/odbc-bound-test.sh" "$windows_build"
 
 echo "== the installer under Wine: install, a sandbox and an ODBC request, upgrade, uninstall"
 "$source_dir/tests/wine/windows-package-test.sh" "$windows_build"

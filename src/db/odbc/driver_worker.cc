@@ -3,72 +3,114 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <system_error>
 #include <utility>
+
+#include "db/db_error.h"
+#include "db/odbc/odbc_diagnostics.h"
+#include "platform/left_running.h"
 
 namespace kestrel::db::odbc {
 
+// What the two threads share: one job slot, handed over under the mutex.
 struct DriverWorker::Shared {
   std::mutex mutex;
-  std::condition_variable changed;
-  std::function<void()> job;  // the job to run; empty when there is none
-  bool running = false;
+  std::condition_variable job_ready;
+  std::condition_variable job_done;
+  alignas(std::max_align_t) unsigned char job[kJobRoom];
+  Invoker invoke = nullptr;  // set while a job waits to be taken
+  bool running = false;      // from the hand-over to the job's end
   std::exception_ptr failure;
-  bool abandoned = false;
   bool quit = false;
 };
 
-DriverWorker::DriverWorker() : shared_(std::make_shared<Shared>()) {
-  std::thread([shared = shared_] {
-    std::unique_lock lock(shared->mutex);
-    for (;;) {
-      shared->changed.wait(lock, [&] { return shared->quit || shared->job; });
-      if (!shared->job) return;  // quit
-      std::function<void()> job = std::move(shared->job);
-      shared->job = nullptr;
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        job();
-      } catch (...) {
-        failure = std::current_exception();
+namespace {
+
+// Every call after a step ran out: the connection is in the driver's hands.
+[[noreturn]] void ThrowLinkLost() {
+  throw DatabaseFailure({OwnError(kHresultFail, "Communication link failure", "08S01")});
+}
+
+}  // namespace
+
+DriverWorker::DriverWorker(const StepBudgets& budgets)
+    : shared_(std::make_shared<Shared>()), budgets_(budgets), deadline_(Clock::now()) {
+  try {
+    thread_ = std::thread([shared = shared_] {
+      std::unique_lock lock(shared->mutex);
+      for (;;) {
+        shared->job_ready.wait(lock, [&] { return shared->quit || shared->invoke; });
+        if (!shared->invoke) return;  // quit
+        alignas(std::max_align_t) unsigned char job[kJobRoom];
+        std::memcpy(job, shared->job, kJobRoom);
+        const Invoker invoke = std::exchange(shared->invoke, nullptr);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+          invoke(job);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        lock.lock();
+        shared->failure = std::move(failure);
+        shared->running = false;
+        shared->job_done.notify_one();
       }
-      job = nullptr;  // what the job holds goes here, on its own thread
-      lock.lock();
-      shared->failure = failure;
-      shared->running = false;
-      shared->changed.notify_all();
-    }
-  }).detach();
+    });
+  } catch (const std::system_error& error) {
+    ThrowOwnFailure(std::string("No thread for the driver's calls: ") + error.what());
+  }
 }
 
 DriverWorker::~DriverWorker() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->quit = true;
-  shared_->changed.notify_all();
-  // A thread between jobs ends at once; one still running an abandoned job
-  // ends when the job does, or with the process.
-  if (!shared_->abandoned) shared_->changed.wait(lock, [&] { return !shared_->running; });
+  if (left_running_) {
+    thread_.detach();
+    return;
+  }
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->quit = true;
+  }
+  shared_->job_ready.notify_one();
+  thread_.join();
 }
 
-bool DriverWorker::Run(std::function<void()> job, Clock::time_point give_up_at) {
+void DriverWorker::BeginStep(DriverStep step) {
+  step_ = step;
+  const std::chrono::milliseconds budget = step == DriverStep::kLogIn  ? budgets_.log_in
+                                           : step == DriverStep::kCall ? budgets_.call
+                                                                       : budgets_.release;
+  deadline_ = Clock::now() + budget;
+}
+
+void DriverWorker::RequireTime() const {
+  if (ran_out_) ThrowLinkLost();
+}
+
+bool DriverWorker::ran_out() const { return ran_out_; }
+
+void DriverWorker::RunErased(Invoker invoke, const void* job, size_t size) {
+  RequireTime();
   std::unique_lock lock(shared_->mutex);
-  if (shared_->abandoned) return false;
-  shared_->job = std::move(job);
+  std::memcpy(shared_->job, job, size);
+  shared_->invoke = invoke;
   shared_->running = true;
-  shared_->failure = nullptr;
-  shared_->changed.notify_all();
-  if (!shared_->changed.wait_until(lock, give_up_at, [&] { return !shared_->running; })) {
-    shared_->abandoned = true;
-    return false;
+  shared_->job_ready.notify_one();
+  if (!shared_->job_done.wait_until(lock, deadline_, [&] { return !shared_->running; })) {
+    ran_out_ = true;
+    // A job not taken yet is withdrawn; one under way is left to the driver.
+    if (shared_->invoke) {
+      shared_->invoke = nullptr;
+      shared_->running = false;
+    } else {
+      left_running_ = true;
+      NoteThreadLeftRunning();
+    }
+    lock.unlock();
+    if (step_ == DriverStep::kLogIn) ThrowLoginTimeout();
+    ThrowCallTimeout();
   }
   if (shared_->failure) std::rethrow_exception(std::exchange(shared_->failure, nullptr));
-  return true;
-}
-
-bool DriverWorker::abandoned() const {
-  std::lock_guard lock(shared_->mutex);
-  return shared_->abandoned;
 }
 
 }  // namespace kestrel::db::odbc

@@ -1,8 +1,11 @@
 #include "db/odbc/login_hints.h"
 
+#include <cstdio>
 #include <string_view>
 
+#include "db/odbc/odbc_facts.h"
 #include "platform/ascii_text.h"
+#include "platform/host_lookup.h"
 
 namespace kestrel::db::odbc {
 
@@ -32,6 +35,12 @@ bool Mentions(const std::vector<DbError>& records, std::string_view text) {
 // The host part of a "host", "host,port" or "host\instance" setting.
 std::string HostOf(const std::string& server) {
   return server.substr(0, server.find_first_of(",\\"));
+}
+
+std::string Seconds(std::chrono::steady_clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
+  return text;
 }
 
 }  // namespace
@@ -70,6 +79,34 @@ std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintCo
            ": check the port (written \"host,port\") and that the server listens there";
   }
   return {};
+}
+
+std::optional<StalledLookup> FindStalledNameLookup(const std::string& server,
+                                                   std::chrono::milliseconds patience) {
+  const std::string host = HostOf(server);
+  if (host.empty()) return std::nullopt;
+  const auto started = std::chrono::steady_clock::now();
+  const HostLookup lookup = LookUpHost(host, patience);
+  const std::string waited = Seconds(std::chrono::steady_clock::now() - started);
+  std::string finding;
+  if (lookup.outcome == HostLookupOutcome::kNoAnswer) {
+    finding = "the name lookup of " + Quoted(host) + " gave no answer in " + waited +
+              ", the whole time a log-in has: a log-in, which looks the name up first, runs out "
+              "of time before it reaches the server";
+  } else if (lookup.outcome == HostLookupOutcome::kFailed) {
+    finding = "the name lookup of " + Quoted(host) + " failed after " + waited + ": " +
+              lookup.detail + "; a log-in cannot reach the server";
+  } else {
+    return std::nullopt;
+  }
+  return StalledLookup{finding, "name resolution, not the server, is where the time goes: check " +
+                                    NameServiceSettings(host) +
+                                    "; or write the server's address in \"Server\""};
+}
+
+std::optional<StalledLookup> FindStalledNameLookup(const std::string& server) {
+  return FindStalledNameLookup(
+      server, std::chrono::seconds(kLoginTimeoutSeconds + kWallClockMarginSeconds));
 }
 
 }  // namespace kestrel::db::odbc

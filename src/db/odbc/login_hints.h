@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,22 @@ struct LoginHintContext {
 // may not open also fails the login itself (4060, then 18456), so it is looked
 // for first; an unknown host name before a port where nothing listens.
 std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintContext& context);
+
+// A lookup of the server's host name that would hold a log-in: what
+// happened, in one line, and what to do about it.
+struct StalledLookup {
+  std::string finding;
+  std::string hint;
+};
+
+// Looks up the host of a "Server" setting ("host", "host,port" or
+// "host\instance") as the driver's log-in first does, waiting at most
+// `patience` (by default the whole time a log-in has, login timeout and
+// margin). Names name resolution as the cause when the lookup gave no answer
+// in that time, or the name service could not be asked; nullopt when it
+// answered (the name found or not: a log-in then reports that itself).
+std::optional<StalledLookup> FindStalledNameLookup(const std::string& server,
+                                                   std::chrono::milliseconds patience);
+std::optional<StalledLookup> FindStalledNameLookup(const std::string& server);
 
 }  // namespace kestrel::db::odbc

@@ -10,29 +10,17 @@
 #include "db/odbc/bound_parameters.h"
 #include "db/odbc/call_checks.h"
 #include "db/odbc/driver_worker.h"
-#include "db/odbc/link_watchdog.h"
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
 #include "db/odbc/odbc_facts.h"
 #include "db/odbc/odbc_handle.h"
 #include "db/odbc/result_reader.h"
-#include "platform/network_links.h"
 
 namespace kestrel::db::odbc {
 
 namespace {
 
 SQLPOINTER IntegerAttribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
-
-// How long past a call's time the back end still waits for an execution whose
-// link was cut before it leaves the execution to the driver.
-constexpr std::chrono::seconds kAbandonGrace{1};
-
-// Every call after an execution was left to the driver: the connection is in
-// its hands and no longer usable.
-[[noreturn]] void ThrowAbandonedLink() {
-  throw DatabaseFailure({OwnError(kHresultFail, "Communication link failure", "08S01")});
-}
 
 // What the back end adds to the settings' connection string for the driver:
 // the application's name, which a server's session list shows, and (for
@@ -46,39 +34,52 @@ std::string SessionKeywords() {
 #endif
 }
 
+// Each step's time: the driver's timeout for it and the margin past which
+// the wall clock ends it; the end of the session has the margin alone.
+StepBudgets BudgetsOf(const OdbcTimeouts& timeouts) {
+  return StepBudgets{std::chrono::seconds(timeouts.login + timeouts.margin),
+                     std::chrono::seconds(timeouts.query + timeouts.margin),
+                     std::chrono::seconds(timeouts.margin)};
+}
+
 class OdbcBackend final : public Backend {
  public:
+  // Allocates the handles; Connect logs in.
   OdbcBackend(const ConnectionString& connection_string, const OdbcTimeouts& timeouts)
       : timeouts_(timeouts),
-        watchdog_([links = OpenNetworkLinks()] { ShutDownNetworkLinksOpenedSince(links); }),
-        environment_(HandleKind::kEnvironment, nullptr),
-        connection_(HandleKind::kConnection, Configured(environment_)),
+        worker_(BudgetsOf(timeouts)),
+        environment_(std::make_unique<OdbcHandle>(HandleKind::kEnvironment, nullptr)),
+        connection_(
+            std::make_unique<OdbcHandle>(HandleKind::kConnection, Configured(*environment_))),
         connection_string_(connection_string) {
-    Require(SQLSetConnectAttr(connection_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+    Require(SQLSetConnectAttr(connection_->get(), SQL_ATTR_LOGIN_TIMEOUT,
                               IntegerAttribute(static_cast<SQLULEN>(timeouts_.login)), 0),
-            connection_, "Setting the login timeout");
-    Connect();
+            *connection_, "Setting the login timeout");
   }
 
-  // After an abandoned execution the driver may still be at work on the
-  // connection: its handles are left to it.
+  // Ends the session within its time. After a step ran out the driver may
+  // still be at work on the connection: its handles are left to it.
   ~OdbcBackend() override {
-    if (worker_.abandoned()) {
-      connection_.Leak();
-      environment_.Leak();
+    if (!worker_.ran_out()) {
+      try {
+        Disconnect();
+      } catch (const DatabaseFailure&) {
+      }
+    }
+    if (worker_.ran_out()) {
+      static_cast<void>(connection_.release());  // a job left running may point at it
+      environment_->Leak();
     }
   }
 
   std::unique_ptr<Results> Execute(const std::string& procedure,
                                    std::vector<Parameter>& parameters) override {
-    const std::string call = CallEscapeText(procedure, parameters.size());
-    if (worker_.abandoned()) ThrowAbandonedLink();
+    std::string call = CallEscapeText(procedure, parameters.size());
+    worker_.RequireTime();  // before the driver is reached on this connection again
 
-    // The call's time runs from here to its last result (see ReadResults).
-    const std::chrono::seconds budget(timeouts_.query + timeouts_.margin);
-    const auto give_up_at = LinkWatchdog::Clock::now() + budget + kAbandonGrace;
-    auto timing = std::make_unique<TimedStep>(watchdog_, budget);
-    auto statement = std::make_unique<OdbcHandle>(HandleKind::kStatement, &connection_);
+    // The call's time runs from here to its last result (see ExecuteCall).
+    worker_.BeginStep(DriverStep::kCall);
+    auto statement = std::make_unique<OdbcHandle>(HandleKind::kStatement, connection_.get());
     Require(SQLSetStmtAttr(statement->get(), SQL_ATTR_QUERY_TIMEOUT,
                            IntegerAttribute(static_cast<SQLULEN>(timeouts_.query)), 0),
             *statement, "Setting the query timeout");
@@ -87,65 +88,51 @@ class OdbcBackend final : public Backend {
                            IntegerAttribute(SQL_CURSOR_FORWARD_ONLY), 0),
             *statement, "Setting the cursor type");
     auto bound = std::make_unique<BoundParameters>(*statement, parameters);
+    try {
+      return ExecuteCall(worker_, std::move(statement), std::move(bound), std::move(call),
+                         parameters);
+    } catch (const DatabaseFailure& failure) {
+      if (!worker_.ran_out() && RefusedByTheDriver(failure.records())) Reconnect();
+      throw;
+    }
+  }
 
-    // The execution and the reading of its diagnostics run on the worker:
-    // what they use is the job's own, or is given up below when the job is
-    // abandoned.
-    struct Execution {
-      std::string call;
-      SQLRETURN result = SQL_ERROR;
-      std::vector<DbError> records;
-    };
-    auto execution = std::make_shared<Execution>();
-    execution->call = call;
-    const bool ended = worker_.Run(
-        [execution, handle = statement.get()] {
-          execution->result =
-              SQLExecDirect(handle->get(), reinterpret_cast<SQLCHAR*>(execution->call.data()),
-                            static_cast<SQLINTEGER>(execution->call.size()));
-          if (execution->result != SQL_NO_DATA && !SQL_SUCCEEDED(execution->result)) {
-            execution->records = ReadDiagnostics(*handle);
-          }
-        },
-        give_up_at);
-    if (!ended) {
-      // The driver is still at work on them: they stay with it for good.
-      statement.release();
-      bound.release();
-      ThrowCallTimeout();
+  // Logs in with the connection string, on the worker within the log-in's
+  // time. It holds the password: it goes to the driver and nowhere else (no
+  // error text is built from it), and is wiped once the driver is done with
+  // it. Past the log-in's time it fails as the driver's own login timeout
+  // does ("Timeout expired", HYT00).
+  void Connect() {
+    auto text = std::make_unique<std::string>(connection_string_.OdbcText() + SessionKeywords());
+    worker_.BeginStep(DriverStep::kLogIn);
+    try {
+      worker_.Run([connection = connection_.get(), text = text.get()] {
+        const SQLRETURN result = SQLDriverConnect(
+            connection->get(), nullptr, reinterpret_cast<SQLCHAR*>(text->data()),
+            static_cast<SQLSMALLINT>(text->size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        Require(result, *connection, "Connecting");
+      });
+    } catch (...) {
+      Wipe(text);
+      throw;
     }
-    const SQLRETURN result = execution->result;
-    // SQL_NO_DATA: the call ran and produced no result.
-    if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result)) {
-      std::vector<DbError> records = std::move(execution->records);
-      statement.reset();
-      if (timing->Fired()) ThrowCallTimeout();
-      timing.reset();
-      if (RefusedByTheDriver(records)) Reconnect();
-      ThrowRecords(std::move(records), "Executing the procedure");
-    }
-    return ReadResults(std::move(statement), std::move(bound), parameters, result != SQL_NO_DATA,
-                       std::move(timing));
+    Wipe(text);
   }
 
  private:
-  // Logs in with the connection string. It holds the password: it goes to
-  // the driver and nowhere else (no error text is built from it). The log-in
-  // ends within the login timeout and margin whatever the server does: past
-  // that the link is cut, and the log-in fails as the driver's own login
-  // timeout does ("Timeout expired", HYT00).
-  void Connect() {
-    std::string text = connection_string_.OdbcText() + SessionKeywords();
-    const TimedStep timing(watchdog_, std::chrono::seconds(timeouts_.login + timeouts_.margin));
-    const SQLRETURN result = SQLDriverConnect(
-        connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    text.assign(text.size(), '\0');
-    if (timing.Fired()) {
-      if (SQL_SUCCEEDED(result)) SQLDisconnect(connection_.get());
-      ThrowLoginTimeout();
+  // Wipes and frees the log-in's text, unless the driver may still read it.
+  void Wipe(std::unique_ptr<std::string>& text) {
+    if (worker_.ran_out()) {
+      static_cast<void>(text.release());
+      return;
     }
-    Require(result, connection_, "Connecting");
+    text->assign(text->size(), '\0');
+    text.reset();
+  }
+
+  void Disconnect() {
+    worker_.BeginStep(DriverStep::kRelease);
+    worker_.Run([connection = connection_.get()] { SQLDisconnect(connection->get()); });
   }
 
   // A failure of the driver's own that is no link failure (SQLSTATE HY000):
@@ -161,8 +148,8 @@ class OdbcBackend final : public Backend {
   // release of the run's session included. A fresh log-in sets it straight;
   // when that fails, the later calls report their own failures.
   void Reconnect() {
-    SQLDisconnect(connection_.get());
     try {
+      Disconnect();
       Connect();
     } catch (const DatabaseFailure&) {
     }
@@ -177,11 +164,12 @@ class OdbcBackend final : public Backend {
   }
 
   OdbcTimeouts timeouts_;
-  // Before the handles, so they outlive every driver call on them.
-  LinkWatchdog watchdog_;
+  // Before the handles, so that it outlives every driver call on them. The
+  // handles are on the heap: the worker's jobs point at them, and after a
+  // step ran out they are the driver's for good.
   DriverWorker worker_;
-  OdbcHandle environment_;
-  OdbcHandle connection_;
+  std::unique_ptr<OdbcHandle> environment_;
+  std::unique_ptr<OdbcHandle> connection_;
   ConnectionString connection_string_;
 };
 
@@ -190,7 +178,9 @@ class OdbcBackend final : public Backend {
 std::unique_ptr<Backend> OpenOdbcBackendWithTimeouts(const ConnectionString& connection_string,
                                                      const OdbcTimeouts& timeouts) {
   CheckLoginSettingsArePassable(connection_string);
-  return std::make_unique<OdbcBackend>(connection_string, timeouts);
+  auto backend = std::make_unique<OdbcBackend>(connection_string, timeouts);
+  backend->Connect();  // a failure ends the back end, which ends its session
+  return backend;
 }
 
 std::unique_ptr<Backend> OpenOdbcBackend(const ConnectionString& connection_string) {

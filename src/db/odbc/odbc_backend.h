@@ -26,15 +26,19 @@ struct OdbcTimeouts {
 // Opens the production back end: a session through the ODBC driver manager
 // that never lets an unattended run hang. The driver is given the login and
 // query timeouts, and each step is also bounded by the wall clock, whatever
-// the server sends:
-//  - the log-in ends within login + margin seconds; past that it fails with
-//    the driver's record for a login timeout;
+// the server or the name service does (DriverWorker runs every driver call
+// that may wait on the network, and stops waiting at the step's deadline):
+//  - the log-in, with the lookup of the server's name, ends within login +
+//    margin seconds; past that it fails with the driver's record for a login
+//    timeout;
 //  - each procedure call, from its execution to its last result (every row,
-//    the results skipped, the outputs), ends within query + margin seconds;
-//    past that the read under way fails with one record: "Timeout expired",
-//    SQLSTATE HYT00 (-2147217871).
-// A step that runs out leaves the link to the server cut (the driver cannot
-// end the step otherwise): later calls on it fail at once with link errors.
+//    the results skipped, the outputs, the statement's release), ends within
+//    query + margin seconds; past that the read under way fails with one
+//    record: "Timeout expired", SQLSTATE HYT00 (-2147217871);
+//  - the end of the session waits at most margin seconds.
+// A step that runs out is left to the driver with the connection: later
+// calls fail at once as a lost link (08S01), and the process must end
+// without waiting for it (EndOfProcess, platform/left_running.h).
 // Throws DatabaseFailure carrying the diagnostic records (see
 // ReadDiagnostics) when the session cannot be opened.
 std::unique_ptr<Backend> OpenOdbcBackendWithTimeouts(const ConnectionString& connection_string,

@@ -19,8 +19,8 @@ inline constexpr int kLoginTimeoutSeconds = 15;
 inline constexpr int kQueryTimeoutSeconds = 30;
 
 // How long past a timeout the back end waits for the driver's own timeout
-// before it cuts the link to the server itself. The driver's timeouts only
-// count silence; this margin bounds the whole step by the wall clock.
+// before it stops waiting for the driver. The driver's timeouts only count
+// silence; this margin bounds the whole step by the wall clock.
 inline constexpr int kWallClockMarginSeconds = 5;
 
 }  // namespace kestrel::db::odbc

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
@@ -154,165 +153,204 @@ void DescribeColumns(const OdbcHandle& statement, SQLSMALLINT column_count,
 
 class StatementResults;
 
-// Runs one read of a call's results; a failure after the call outlasted its
-// time (the watchdog cut the link) is reported as the timeout it is.
-template <typename Body>
-std::invoke_result_t<Body> WithinTime(const TimedStep& timing, Body&& body) {
-  try {
-    return body();
-  } catch (const DatabaseFailure&) {
-    if (timing.Fired()) ThrowCallTimeout();
-    throw;
-  }
+// Everything the worker's jobs for one call touch. When the worker runs out
+// it is given up to the driver for good (see DriverWorker::Run); the back
+// end's thread reads it only between jobs.
+struct Cursor {
+  enum class Position { kAtResultSet, kReading, kEnd };
+
+  // Declared before the statement: the driver may write into the buffers
+  // until the statement is freed.
+  std::unique_ptr<BoundParameters> bound;
+  std::unique_ptr<OdbcHandle> statement;  // freed once the last result is passed
+  std::string call;
+  Position position = Position::kEnd;
+  SQLSMALLINT column_count = 0;
+  std::vector<std::string> names;  // of the result set being read
+  std::vector<SQLSMALLINT> types;
+  std::vector<DbValue> row;  // the row fetched last, until handed over
+  bool fetched = false;      // the last fetch found a row
+};
+
+// The jobs, each run on the worker within the call's time. A failure throws
+// DatabaseFailure with the statement's records, read there too (the driver
+// manager may take long gathering them).
+namespace jobs {
+
+// Past the last result the driver has filled the outputs and the call is
+// over: the statement goes at once.
+void End(Cursor& cursor) {
+  cursor.position = Cursor::Position::kEnd;
+  cursor.statement.reset();
 }
+
+// From the result the statement is at, skips results without columns (row
+// counts) up to a result set or the end.
+void SkipToResultSet(Cursor& cursor) {
+  const OdbcHandle& statement = *cursor.statement;
+  for (;;) {
+    SQLSMALLINT column_count = 0;
+    Require(SQLNumResultCols(statement.get(), &column_count), statement, "Reading a result");
+    if (column_count > 0) {
+      cursor.column_count = column_count;
+      cursor.position = Cursor::Position::kAtResultSet;
+      return;
+    }
+    const SQLRETURN result = SQLMoreResults(statement.get());
+    if (result == SQL_NO_DATA) break;
+    Require(result, statement, "Moving to the next result");
+  }
+  End(cursor);
+}
+
+void Execute(Cursor& cursor) {
+  const SQLRETURN result =
+      SQLExecDirect(cursor.statement->get(), reinterpret_cast<SQLCHAR*>(cursor.call.data()),
+                    static_cast<SQLINTEGER>(cursor.call.size()));
+  // SQL_NO_DATA: the call ran and produced no result.
+  if (result == SQL_NO_DATA) return End(cursor);
+  if (!SQL_SUCCEEDED(result)) ThrowDiagnostics(*cursor.statement, "Executing the procedure");
+  SkipToResultSet(cursor);
+}
+
+// Moves past the result set being read: to the next one with columns or to
+// the end. An error the server sent after the rows is reported here.
+void LeaveResultSet(Cursor& cursor) {
+  cursor.position =
+      Cursor::Position::kEnd;  // until known otherwise: nothing is read after a failure
+  const SQLRETURN result = SQLMoreResults(cursor.statement->get());
+  if (result == SQL_NO_DATA) return End(cursor);
+  Require(result, *cursor.statement, "Moving to the next result");
+  SkipToResultSet(cursor);
+}
+
+// Moves to the next result set, skipping the unread rows of the one being
+// read, and describes its columns.
+void NextResultSet(Cursor& cursor) {
+  if (cursor.position == Cursor::Position::kReading) LeaveResultSet(cursor);
+  if (cursor.position == Cursor::Position::kEnd) return;
+  cursor.position = Cursor::Position::kReading;
+  cursor.names.clear();
+  cursor.types.clear();
+  DescribeColumns(*cursor.statement, cursor.column_count, cursor.names, cursor.types);
+}
+
+// Fetches the next row of the set being read into cursor.row; at its end the
+// end is confirmed (LeaveResultSet) before it is reported.
+void Fetch(Cursor& cursor) {
+  const OdbcHandle& statement = *cursor.statement;
+  cursor.fetched = false;
+  const SQLRETURN result = SQLFetch(statement.get());
+  if (result == SQL_NO_DATA) return LeaveResultSet(cursor);
+  if (!SQL_SUCCEEDED(result)) ThrowDiagnostics(statement, "Fetching a row");
+  cursor.row.resize(cursor.types.size());
+  for (SQLUSMALLINT column = 1; column <= cursor.types.size(); ++column) {
+    cursor.row[column - 1] = ReadColumn(statement, column, cursor.types[column - 1]);
+  }
+  cursor.fetched = true;
+}
+
+// Frees a statement whose results were not all read: the driver cancels
+// them and waits for the server.
+void Release(Cursor& cursor) { cursor.statement.reset(); }
+
+}  // namespace jobs
 
 // The rows of the result set the statement is at, fetched one by one.
 class StatementRows final : public RowStream {
  public:
-  StatementRows(StatementResults& results, const OdbcHandle& statement,
-                std::vector<SQLSMALLINT> types)
-      : results_(results), statement_(statement), types_(std::move(types)) {}
+  explicit StatementRows(StatementResults& results) : results_(results) {}
 
   bool Next(std::vector<DbValue>& row) override;
 
  private:
-  bool FetchRow(std::vector<DbValue>& row);
-
   StatementResults& results_;
-  const OdbcHandle& statement_;
-  std::vector<SQLSMALLINT> types_;
   bool done_ = false;
 };
 
-// The results of an executed statement, read as they are asked for. It owns
-// the statement and the parameter buffers the driver fills at the end.
+// The results of an executed statement, read as they are asked for. Owns
+// the call's cursor; the outputs are stored once the last result is passed.
 class StatementResults final : public Results {
  public:
-  StatementResults(std::unique_ptr<OdbcHandle> statement, std::unique_ptr<BoundParameters> bound,
-                   std::vector<Parameter>& parameters, bool has_results,
-                   std::unique_ptr<TimedStep> timing)
-      : bound_(std::move(bound)),
-        statement_(std::move(statement)),
-        parameters_(parameters),
-        timing_(std::move(timing)) {
-    Timed([&] {
-      if (has_results) {
-        SkipToResultSet();
-      } else {
-        End();
+  StatementResults(DriverWorker& worker, std::unique_ptr<Cursor> cursor,
+                   std::vector<Parameter>& parameters)
+      : worker_(worker), cursor_(std::move(cursor)), parameters_(parameters) {}
+
+  // Freeing a statement with results left is still part of the call's time.
+  // After the worker ran out, the cursor is the driver's.
+  ~StatementResults() override {
+    if (!worker_.ran_out() && cursor_->statement) {
+      try {
+        Run<jobs::Release>();
+      } catch (const DatabaseFailure&) {
       }
-    });
+    }
+    if (worker_.ran_out()) static_cast<void>(cursor_.release());
   }
 
-  // Freeing a statement with results left makes the driver cancel them and
-  // wait for the server: still part of the call's time.
-  ~StatementResults() override {
-    statement_.reset();
-    timing_->Stop();
-  }
+  // Executes the call and moves to its first result.
+  void Execute() { Run<jobs::Execute>(); }
 
   std::optional<ResultSet> NextResultSet() override {
-    return Timed([&]() -> std::optional<ResultSet> {
-      if (position_ == Position::kReading) LeaveResultSet();  // the unread rows are skipped
-      if (position_ == Position::kEnd) return std::nullopt;
-      position_ = Position::kReading;
-      ResultSet set;
-      std::vector<SQLSMALLINT> types;
-      DescribeColumns(*statement_, column_count_, set.column_names, types);
-      set.rows = std::make_unique<StatementRows>(*this, *statement_, std::move(types));
-      return set;
-    });
+    if (cursor_->position == Cursor::Position::kEnd) return std::nullopt;
+    Run<jobs::NextResultSet>();
+    if (cursor_->position == Cursor::Position::kEnd) return std::nullopt;
+    ResultSet set;
+    set.column_names = cursor_->names;
+    set.rows = std::make_unique<StatementRows>(*this);
+    return set;
   }
 
-  // Runs one read of the results within the call's time.
-  template <typename Body>
-  std::invoke_result_t<Body> Timed(Body&& body) {
-    return WithinTime(*timing_, std::forward<Body>(body));
-  }
-
-  // Moves past the result set being read: to the next one with columns or to
-  // the end. An error the server sent after the rows is reported here.
-  void LeaveResultSet() {
-    position_ = Position::kEnd;  // until known otherwise: nothing is read after a failure
-    const SQLRETURN result = SQLMoreResults(statement_->get());
-    if (result == SQL_NO_DATA) {
-      End();
-      return;
-    }
-    Require(result, *statement_, "Moving to the next result");
-    SkipToResultSet();
+  // The next row into `row` (its storage swapped with the cursor's), or false
+  // at the set's end.
+  bool Fetch(std::vector<DbValue>& row) {
+    Run<jobs::Fetch>();
+    if (!cursor_->fetched) return false;
+    row.swap(cursor_->row);
+    return true;
   }
 
  private:
-  enum class Position { kAtResultSet, kReading, kEnd };
-
-  // From the result the statement is at, skips results without columns (row
-  // counts) up to a result set or the end.
-  void SkipToResultSet() {
-    for (;;) {
-      SQLSMALLINT column_count = 0;
-      Require(SQLNumResultCols(statement_->get(), &column_count), *statement_, "Reading a result");
-      if (column_count > 0) {
-        column_count_ = column_count;
-        position_ = Position::kAtResultSet;
-        return;
-      }
-      const SQLRETURN result = SQLMoreResults(statement_->get());
-      if (result == SQL_NO_DATA) break;
-      Require(result, *statement_, "Moving to the next result");
+  // Runs one job on the cursor; once the call is over, stores the outputs.
+  template <void (*Job)(Cursor&)>
+  void Run() {
+    worker_.Run([cursor = cursor_.get()] { Job(*cursor); });
+    if (cursor_->position == Cursor::Position::kEnd && !outputs_stored_) {
+      outputs_stored_ = true;
+      cursor_->bound->StoreOutputs(parameters_);
     }
-    End();
   }
 
-  // Past the last result the driver has filled the outputs, and the call
-  // is over: its time no longer runs.
-  void End() {
-    position_ = Position::kEnd;
-    bound_->StoreOutputs(parameters_);
-    timing_->Stop();
-  }
-
-  // Declared before the statement: the driver may write into the buffers
-  // until the statement is freed.
-  std::unique_ptr<BoundParameters> bound_;
-  std::unique_ptr<OdbcHandle> statement_;
+  DriverWorker& worker_;
+  std::unique_ptr<Cursor> cursor_;
   std::vector<Parameter>& parameters_;
-  Position position_ = Position::kEnd;
-  SQLSMALLINT column_count_ = 0;
-  std::unique_ptr<TimedStep> timing_;  // the call's time, until its end
+  bool outputs_stored_ = false;
 };
 
 bool StatementRows::Next(std::vector<DbValue>& row) {
   if (done_) return false;
-  return results_.Timed([&] { return FetchRow(row); });
-}
-
-bool StatementRows::FetchRow(std::vector<DbValue>& row) {
-  const SQLRETURN result = SQLFetch(statement_.get());
-  if (result == SQL_NO_DATA) {
+  try {
+    if (results_.Fetch(row)) return true;
+  } catch (const DatabaseFailure&) {
     done_ = true;
-    results_.LeaveResultSet();  // the end is confirmed before it is reported
-    return false;
+    throw;
   }
-  if (!SQL_SUCCEEDED(result)) {
-    done_ = true;
-    ThrowDiagnostics(statement_, "Fetching a row");
-  }
-  row.resize(types_.size());
-  for (SQLUSMALLINT column = 1; column <= types_.size(); ++column) {
-    row[column - 1] = ReadColumn(statement_, column, types_[column - 1]);
-  }
-  return true;
+  done_ = true;
+  return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Results> ReadResults(std::unique_ptr<OdbcHandle> statement,
-                                     std::unique_ptr<BoundParameters> bound,
-                                     std::vector<Parameter>& parameters, bool has_results,
-                                     std::unique_ptr<TimedStep> timing) {
-  return std::make_unique<StatementResults>(std::move(statement), std::move(bound), parameters,
-                                            has_results, std::move(timing));
+std::unique_ptr<Results> ExecuteCall(DriverWorker& worker, std::unique_ptr<OdbcHandle> statement,
+                                     std::unique_ptr<BoundParameters> bound, std::string call,
+                                     std::vector<Parameter>& parameters) {
+  auto cursor = std::make_unique<Cursor>();
+  cursor->bound = std::move(bound);
+  cursor->statement = std::move(statement);
+  cursor->call = std::move(call);
+  auto results = std::make_unique<StatementResults>(worker, std::move(cursor), parameters);
+  results->Execute();
+  return results;
 }
 
 }  // namespace kestrel::db::odbc

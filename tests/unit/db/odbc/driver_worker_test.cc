@@ -6,52 +6,105 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "db/db_error.h"
 
 namespace kestrel::db::odbc {
 namespace {
 
-using Clock = DriverWorker::Clock;
 using std::chrono::hours;
 using std::chrono::milliseconds;
 
-TEST(DriverWorkerTest, RunsJobsInTurnAndPassesTheirFailuresOn) {
-  DriverWorker worker;
-  int runs = 0;
-  EXPECT_TRUE(worker.Run([&] { ++runs; }, Clock::now() + hours(1)));
-  EXPECT_TRUE(worker.Run([&] { ++runs; }, Clock::now() + hours(1)));
-  EXPECT_EQ(runs, 2);
-  EXPECT_THROW(worker.Run([] { throw std::runtime_error("driver"); }, Clock::now() + hours(1)),
-               std::runtime_error);
-  EXPECT_TRUE(worker.Run([&] { ++runs; }, Clock::now() + hours(1)));
-  EXPECT_FALSE(worker.abandoned());
+const DbError kTimeout{kHresultTimeout, "Timeout expired", kOwnSource, "HYT00", 0};
+const DbError kLinkLost{kHresultFail, "Communication link failure", kOwnSource, "08S01", 0};
+
+// The records a DatabaseFailure from `body` carries; empty when none is thrown.
+template <typename Body>
+std::vector<DbError> FailureOf(Body&& body) {
+  try {
+    body();
+  } catch (const DatabaseFailure& failure) {
+    return failure.records();
+  }
+  return {};
 }
 
-// A job held up past its time is left running; the worker refuses the rest,
-// and goes without waiting for it.
-TEST(DriverWorkerTest, JobThatOutlastsItsTimeIsAbandoned) {
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-  };
+// Holds a job until it is opened; shared with the job, which may outlive the test's worker.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+
+  void Wait() {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [&] { return open; });
+  }
+  void Open() {
+    const std::lock_guard lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+};
+
+TEST(DriverWorkerTest, RunsJobsInTurnAndPassesTheirFailuresOn) {
+  DriverWorker worker({hours(1), hours(1), hours(1)});
+  worker.BeginStep(DriverStep::kCall);
+  int runs = 0;
+  std::thread::id ran_on;
+  worker.Run([runs = &runs, ran_on = &ran_on] {
+    ++*runs;
+    *ran_on = std::this_thread::get_id();
+  });
+  worker.Run([runs = &runs] { ++*runs; });
+  EXPECT_EQ(runs, 2);
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  const DbError driver{kHresultServerError, "Refused", "[FreeTDS]", "42000", 50000};
+  EXPECT_EQ(
+      FailureOf([&] { worker.Run([driver = &driver] { throw DatabaseFailure({*driver}); }); }),
+      std::vector<DbError>{driver});
+  worker.Run([runs = &runs] { ++*runs; });
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(worker.ran_out());
+}
+
+// Each kind of step has its own time: a job of the length that outlasts a
+// log-in's time fits in a call's.
+TEST(DriverWorkerTest, EachStepHasTheTimeOfItsKind) {
+  DriverWorker worker({milliseconds(20), hours(1), hours(1)});
+  worker.BeginStep(DriverStep::kCall);
+  worker.Run([] { std::this_thread::sleep_for(milliseconds(100)); });
+  EXPECT_FALSE(worker.ran_out());
+
+  auto gate = std::make_shared<Gate>();
+  worker.BeginStep(DriverStep::kLogIn);
+  EXPECT_EQ(FailureOf([&] { worker.Run([gate = gate.get()] { gate->Wait(); }); }),
+            std::vector<DbError>{kTimeout});
+  EXPECT_TRUE(worker.ran_out());
+  gate->Open();
+}
+
+// A call held up past its time fails with the timeout; the job is left
+// running, every later call fails at once as a lost link without reaching
+// the driver, and the worker goes without waiting for the job.
+TEST(DriverWorkerTest, CallThatOutlastsItsTimeIsLeftToTheDriver) {
   auto gate = std::make_shared<Gate>();
   {
-    DriverWorker worker;
-    EXPECT_FALSE(worker.Run(
-        [gate] {
-          std::unique_lock lock(gate->mutex);
-          gate->opened.wait(lock, [&] { return gate->open; });
-        },
-        Clock::now() + milliseconds(50)));
-    EXPECT_TRUE(worker.abandoned());
+    DriverWorker worker({hours(1), milliseconds(50), hours(1)});
+    worker.BeginStep(DriverStep::kCall);
+    EXPECT_EQ(FailureOf([&] { worker.Run([gate = gate.get()] { gate->Wait(); }); }),
+              std::vector<DbError>{kTimeout});
+    EXPECT_TRUE(worker.ran_out());
+
     bool ran = false;
-    EXPECT_FALSE(worker.Run([&] { ran = true; }, Clock::now() + hours(1)));
+    worker.BeginStep(DriverStep::kCall);
+    EXPECT_EQ(FailureOf([&] { worker.Run([ran = &ran] { *ran = true; }); }),
+              std::vector<DbError>{kLinkLost});
+    EXPECT_EQ(FailureOf([&] { worker.RequireTime(); }), std::vector<DbError>{kLinkLost});
     EXPECT_FALSE(ran);
   }
-  std::lock_guard lock(gate->mutex);
-  gate->open = true;  // lets the abandoned job end
-  gate->opened.notify_all();
+  gate->Open();  // lets the job left running end
 }
 
 }  // namespace

@@ -116,5 +116,13 @@ TEST(OdbcLoginHintTest, TheHostOfAnInstanceOrPortSetting) {
               HasSubstr("the host \"db.example\":"));
 }
 
+// A server written as an address, with a port or an instance, needs no name
+// lookup that could stall a log-in.
+TEST(FindStalledNameLookupTest, AnAddressNeverStalls) {
+  for (const char* server : {"127.0.0.1,1433", "127.0.0.1\\SQLEXPRESS", "127.0.0.1", ""}) {
+    EXPECT_FALSE(FindStalledNameLookup(server, std::chrono::seconds(30)).has_value()) << server;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::db::odbc
