@@ -10,8 +10,6 @@
 #include <string>
 
 #include "db/backend.h"
-#include "db/odbc/driver_registration.h"
-#include "db/odbc/login_hints.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/sandbox_backend.h"
 #include "main/command_line.h"

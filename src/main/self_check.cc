@@ -10,9 +10,10 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
-#include "db/odbc/odbc_facts.h"
+#include "db/odbc/odbc_backend.h"
 #include "kestrel_version.h"
 #include "main/shown_path.h"
+#include "platform/ascii_text.h"
 #include "platform/file_access.h"
 #include "platform/file_registry.h"
 #include "platform/installed_paths.h"
@@ -56,8 +57,6 @@ class Report {
   std::ostream& out_;
   int failures_ = 0;
 };
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Characters of UTF-8 text (bytes that do not continue a sequence).
 size_t CharacterCount(std::string_view text) {

@@ -7,7 +7,7 @@
 
 #include "db/db_error.h"
 #include "db/driver_manager.h"
-#include "db/odbc/login_hints.h"
+#include "db/odbc/odbc_backend.h"
 #include "platform/text_encoding.h"
 
 namespace kestrel {
