@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and checks what they import:
 #   scripts/build-windows.sh BUILD_DIR
-# leaves BUILD_DIR/bin/Kestrelbatch.exe, KestrelLogin.exe, kestrel-sandbox.exe,
-# make-login-key.exe and the unit tests (kestrel_unit_tests.exe), and the packages
-# BUILD_DIR/Kestrelbatch-<version>-x64.msi and .zip
-# (scripts/make-windows-packages.sh). Installs what it needs (Debian, as root
+# leaves the programs packaging/windows/package-files.txt lists in
+# BUILD_DIR/bin, the packages BUILD_DIR/Kestrelbatch-<version>-x64.msi and .zip
+# (scripts/make-windows-packages.sh) and the unit tests
+# (tests/unit/kestrel_unit_tests.exe; KESTREL_WINDOWS_UNIT_TESTS=0 leaves them
+# out). Installs what it needs (Debian, as root
 # or through sudo). SQLite is built from Debian's own source of the version the Linux
 # build uses, fetched once into BUILD_DIR/sqlite through a source list of the
 # build's own (the machine's apt sources are left alone); set
@@ -85,10 +86,15 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WERROR=ON \
   -DKESTREL_BUILD_BENCH=OFF \
   -DKESTREL_SQLITE_AMALGAMATION="$amalgamation" "${launcher[@]}" "$@"
-cmake --build "$build" -j"$(nproc)"
+# The shipped programs first, then the unit tests (for Wine) unless told not
+# to: nothing else of the tree is built.
+source "$source_dir/scripts/windows-package-files.sh"
+cmake --build "$build" -j"$(nproc)" --target "${windows_package_programs[@]%.exe}"
 
-"$source_dir/scripts/check-windows-imports.sh" \
-  "$build/bin/Kestrelbatch.exe" "$build/bin/kestrel-sandbox.exe" "$build/bin/KestrelLogin.exe" \
-  "$build/bin/make-login-key.exe"
+"$source_dir/scripts/check-windows-imports.sh" "${windows_package_programs[@]/#/$build/bin/}"
 
 "$source_dir/scripts/make-windows-packages.sh" "$build"
+
+if [ "${KESTREL_WINDOWS_UNIT_TESTS:-1}" = 1 ]; then
+  cmake --build "$build" -j"$(nproc)" --target kestrel_unit_tests
+fi

@@ -11,9 +11,10 @@ each folder of src/ to each other one, plus the lines of code per folder.
 The layers, lowest first; a file may include its own layer and those below it:
   platform < db (db/odbc, db/sandbox beside each other) < files < run
   < requests (dispatch above requests) < main
-The programs kestrel-sandbox (sandbox_tool) and the login dialog (login) sit
-beside main. A folder with a door is entered through that one header from
-outside: the ODBC back end through db/odbc/odbc_backend.h.
+The programs kestrel-sandbox (sandbox_tool), the login dialog (login) and the
+Windows installer's helper kestrel-setup (setup) sit beside main. A folder
+with a door is entered through that one header from outside: the ODBC back
+end through db/odbc/odbc_backend.h.
 """
 import json
 import os
@@ -34,6 +35,7 @@ RANKS = {
     "main": 5,
     "login": 5, "login/qt": 5, "login/win32": 5,
     "sandbox_tool": 5,
+    "setup": 5,
 }
 # Same-rank folders that must not include each other (the pair is forbidden
 # in the direction given).

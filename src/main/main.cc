@@ -2,7 +2,8 @@
 // into one run state and hands control to Main. The outcome of a run travels
 // only in the response and log files; the exit status is 0. The options that
 // stand for the whole command line (--help, --version, --check) answer on
-// standard output instead and never touch the log or a request.
+// standard output instead and never touch the log or a request. A failed run
+// also leaves one event in the system's event log (Windows).
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -15,9 +16,11 @@
 #include "main/front_door.h"
 #include "main/main_routine.h"
 #include "main/self_check.h"
+#include "platform/event_log.h"
 #include "platform/installed_paths.h"
 #include "platform/left_running.h"
 #include "platform/system_platform.h"
+#include "run/failed_run_event.h"
 #include "run/run_journal.h"
 #include "run/run_state.h"
 
@@ -64,10 +67,15 @@ int main(int argc, char** argv) {
   }
   const kestrel::RunJournal journal(state);
   kestrel::Main(state);
-  if (const std::optional<kestrel::RunError> failure = journal.Write(state)) {
-    std::fprintf(
-        stderr, "Kestrelbatch: the run journal was not written: %s\n",
-        failure->context().empty() ? failure->description().c_str() : failure->context().c_str());
+  const std::optional<kestrel::RunError> journal_failure = journal.Write(state);
+  if (journal_failure) {
+    std::fprintf(stderr, "Kestrelbatch: the run journal was not written: %s\n",
+                 journal_failure->context().empty() ? journal_failure->description().c_str()
+                                                    : journal_failure->context().c_str());
+  }
+  if (const std::optional<std::string> event =
+          kestrel::FailedRunEventText(state, journal, journal_failure)) {
+    kestrel::ReportErrorEvent(*event);
   }
   // A database step that ran out left its driver call running: the process
   // ends without waiting for it.

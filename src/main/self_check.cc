@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/file_access.h"
 #include "platform/file_registry.h"
 #include "platform/installed_paths.h"
+#include "platform/machine_key_rights.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
 #include "run/run_state.h"
@@ -40,6 +42,12 @@ class Report {
   void Note(std::string_view text) { Line("", text); }
 
   int failures() const { return failures_; }
+
+  // The lines and failures of a report written aside, in its place here.
+  void Append(const std::string& lines, int failures) {
+    out_ << lines << std::flush;
+    failures_ += failures;
+  }
 
  private:
   void Line(std::string_view verdict, std::string_view text) {
@@ -250,6 +258,20 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
   return text;
 }
 
+// Who else may read the password where it lies in the machine's registry.
+void CheckKeyReaders(Report& report) {
+  const std::vector<std::string> readers = BroadReadersOfMachineKey(kLoginSettingsKey);
+  if (readers.empty()) return;
+  std::string names;
+  for (const std::string& reader : readers) names += (names.empty() ? "" : ", ") + reader;
+  report.Warn("key " + kLoginKeyName + " may be read by " + names +
+              ": every account among them can read the database password");
+  report.Hint(
+      std::string("let only Administrators, SYSTEM and the account that runs requests "
+                  "read it: as an administrator run kestrel-setup.exe --account ACCOUNT "
+                  "from the program folder (\"Who may read what\" in windows.md)"));
+}
+
 // The key and its three values, read as a run reads them. Empty when the run
 // would answer that the login information is missing.
 std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string& settings_file,
@@ -267,6 +289,7 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string
     return std::nullopt;
   }
   report.Ok("key " + kLoginKeyName + " found");
+  if (settings_file.empty()) CheckKeyReaders(report);
   LoginSettings settings;
   settings.user = CheckLoginValue(registry, key, kUserValueName, false, report);
   settings.password = CheckLoginValue(registry, key, kPasswordValueName, true, report);
@@ -431,7 +454,7 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
   const db::ConnectionString run_defaults;
   const std::string driver = db::odbc::kDriverName;
   bool registered = true;
-  bool driver_failed = false;
+  std::optional<std::string> driver_problem;
   if (setup.inspect_driver) {
     const db::DriverFacts facts = setup.inspect_driver(driver);
     registered = facts.driver_registered;
@@ -441,25 +464,28 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
       std::string known;
       for (const std::string& name : facts.registered)
         known += (known.empty() ? "" : ", ") + Quoted(name);
-      report.Fail(
+      driver_problem =
           "the driver " + Quoted(driver) + " is not registered with the driver manager" +
-          (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")"));
-      driver_failed = true;
+          (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")");
     } else if (!facts.driver_library_exists) {
-      report.Fail("the driver " + Quoted(driver) + " is registered, but its library " +
-                  Quoted(facts.driver_library) + " is not there");
-      driver_failed = true;
+      driver_problem = "the driver " + Quoted(driver) + " is registered, but its library " +
+                       Quoted(facts.driver_library) + " is not there";
     } else {
       report.Ok("the driver " + Quoted(driver) + " is registered: " + facts.driver_library);
     }
   }
+  // A driver the places above do not show may still be reached (a driver
+  // manager with places of its own, as Wine's): the log-in, written aside,
+  // decides whether that is a failure.
+  std::ostringstream log_in_lines;
+  Report log_in(log_in_lines);
   if (settings.server.find(':') != std::string::npos &&
       settings.server.find(',') == std::string::npos) {
-    report.Warn("the server " + Quoted(settings.server) +
+    log_in.Warn("the server " + Quoted(settings.server) +
                 " is written with a colon; the driver reads a port "
                 "after a comma: \"host,port\"");
   }
-  report.Note("connecting to " + Quoted(settings.server) + ", database " +
+  log_in.Note("connecting to " + Quoted(settings.server) + ", database " +
               Quoted(run_defaults.database) + " (login timeout " +
               std::to_string(db::odbc::kLoginTimeoutSeconds) + " s, query timeout " +
               std::to_string(db::odbc::kQueryTimeoutSeconds) + " s)");
@@ -470,7 +496,13 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
     return;
   }
   const std::optional<db::DatabaseFailure> failure =
-      TryLogIn(state, settings, report, driver_failed);
+      TryLogIn(state, settings, log_in, driver_problem.has_value());
+  if (driver_problem && failure) {
+    report.Fail(*driver_problem);
+  } else if (driver_problem) {
+    report.Warn(*driver_problem + ", yet the driver manager reached it");
+  }
+  report.Append(log_in_lines.str(), log_in.failures());
   if (!failure || !setup.odbc_login_hint) return;
   db::odbc::LoginHintContext context;
   context.driver_name = driver;
