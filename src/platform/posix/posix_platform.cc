@@ -64,7 +64,9 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
   platform.settings_file = LocateInstalledFile(InstalledFile::kSettings, platform.program).path;
-  platform.registry = std::make_unique<FileRegistry>(platform.settings_file);
+  // A run takes its settings once, from one version of the file.
+  platform.registry =
+      std::make_unique<FileRegistry>(platform.settings_file, RegistryFileReading::kOncePerRun);
   return platform;
 }
 
