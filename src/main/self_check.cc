@@ -9,9 +9,10 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
-#include "db/odbc/odbc_facts.h"
+#include "db/odbc/odbc_backend.h"
 #include "kestrel_version.h"
 #include "main/shown_path.h"
+#include "platform/ascii_text.h"
 #include "platform/file_access.h"
 #include "platform/file_registry.h"
 #include "platform/installed_paths.h"
@@ -49,8 +50,6 @@ class Report {
   int failures_ = 0;
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // Characters of UTF-8 text (bytes that do not continue a sequence).
 size_t CharacterCount(std::string_view text) {
   size_t count = 0;
@@ -75,7 +74,7 @@ const char* TypeName(uint32_t type) {
   }
 }
 
-const std::string kLoginKeyName = std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey;
+const std::string kLoginKeyName = LoginKeyFullName();
 
 // " (PATH: the system's words)" when the platform said why a file cannot be
 // used, else nothing.
@@ -275,8 +274,8 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string
 }
 
 // The log a run appends to, and the journal when one is kept.
-void CheckRunFiles(const ProgramIdentity& program, Report& report) {
-  const InstalledPath log = LocateInstalledFile(InstalledFile::kLog, program);
+void CheckRunFiles(const InstallationPaths& installation, Report& report) {
+  const InstalledPath& log = installation.log;
   const ShownPath shown_log = ShowInstalledPath(log);
   if (const std::optional<Unusable> problem =
           WhyCannotAppend("log", shown_log.path, log.variable)) {
@@ -291,7 +290,7 @@ void CheckRunFiles(const ProgramIdentity& program, Report& report) {
     report.Note("chosen: " + shown_log.rule);
   }
 
-  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, program);
+  const InstalledPath& journal = installation.journal;
   if (journal.rule == PathRule::kNone) {
     report.Ok(std::string("run journal not kept (") + journal.variable.data() + " names one)");
     return;
@@ -310,7 +309,7 @@ void CheckRunFiles(const ProgramIdentity& program, Report& report) {
 
 void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& report) {
   report.Ok("program directory " + state.ProgramDirectory());
-  CheckRunFiles(state.services.program, report);
+  CheckRunFiles(state.services.installation, report);
   if (encoding.codeset != "UTF-8") {
     report.Fail("text encoding " + encoding.codeset +
                 ": no UTF-8 locale is installed (character type " + encoding.locale + ")");
@@ -477,11 +476,10 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
   report.Section("Login settings");
   // A settings file that fails is the one cause: its key is not looked into.
   std::optional<LoginSettings> settings;
-  if (setup.settings_file.empty() ||
-      CheckSettingsFile(
-          ShowInstalledPath(LocateInstalledFile(InstalledFile::kSettings, state.services.program)),
-          report)) {
-    settings = CheckLoginKey(state.services.registry, setup.settings_file, report);
+  const InstalledPath& settings_place = state.services.installation.settings;
+  if (settings_place.rule == PathRule::kMachineRegistry ||
+      CheckSettingsFile(ShowInstalledPath(settings_place), report)) {
+    settings = CheckLoginKey(state.services.registry, settings_place.path, report);
   }
   if (!settings) {
     report.Note(std::string("a run answers ") + kMissingLoginCode + " " +

@@ -63,10 +63,10 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
-  platform.settings_file = LocateInstalledFile(InstalledFile::kSettings, platform.program).path;
+  platform.installation = LocateInstallation(platform.program, SystemPathSources());
   // A run takes its settings once, from one version of the file.
-  platform.registry =
-      std::make_unique<FileRegistry>(platform.settings_file, RegistryFileReading::kOncePerRun);
+  platform.registry = std::make_unique<FileRegistry>(platform.installation.settings.path,
+                                                     RegistryFileReading::kOncePerRun);
   return platform;
 }
 
