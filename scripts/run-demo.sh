@@ -5,17 +5,26 @@
 # response printed. Installs only what these two programs need to build
 # (scripts/install-deps.sh --demo), in a build folder of its own (build-demo),
 # and says how long each step took.
+#
+# The build is made for a first look, not for debugging or the tests: Release
+# without debug information, only the two programs, and each library's sources
+# compiled together in a few translation units (CMake's unity build), so the
+# standard headers are parsed a few times rather than once per source file.
+# The test build (scripts/run-tests.sh) compiles every file on its own, with
+# warnings as errors, as before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 started=$SECONDS
 scripts/install-deps.sh --demo
 installed=$SECONDS
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_LOGIN=OFF >/dev/null
+configured=$SECONDS
 cmake --build build-demo -j"$(nproc)" --target Kestrelbatch kestrel-sandbox
 built=$SECONDS
 scripts/demo.sh build-demo/bin
 echo
 echo "demo done in $((SECONDS - started)) s: packages $((installed - started)) s," \
-  "build $((built - installed)) s, requests $((SECONDS - built)) s"
+  "configure $((configured - installed)) s, build $((built - configured)) s," \
+  "requests $((SECONDS - built)) s"

@@ -67,16 +67,33 @@ std::string DescribeLooseSettings(const LooseSettings& loose) {
          " (mode " + mode + ")";
 }
 
-FileRegistry::FileRegistry(const std::string& path)
-    : reader_([path] { return ReadRegistryFile(path); }), guard_([path] {
-        const std::optional<LooseSettings> loose = FindLooseSettings(path);
-        return loose ? DescribeLooseSettings(*loose) : std::string();
-      }) {}
+FileRegistry::FileRegistry(const std::string& path, RegistryFileReading reading)
+    : FileRegistry([path] { return ReadRegistryFile(path); },
+                   [path] {
+                     const std::optional<LooseSettings> loose = FindLooseSettings(path);
+                     return loose ? DescribeLooseSettings(*loose) : std::string();
+                   },
+                   reading) {}
 
-FileRegistry::FileRegistry(RegistryFileReader reader, RegistryFileGuard guard)
-    : reader_(std::move(reader)), guard_(std::move(guard)) {}
+FileRegistry::FileRegistry(RegistryFileReader reader, RegistryFileGuard guard,
+                           RegistryFileReading reading)
+    : reader_(std::move(reader)), guard_(std::move(guard)), reading_(reading) {}
 
-std::string FileRegistry::Refusal() { return guard_ ? guard_() : std::string(); }
+std::string FileRegistry::Refusal() {
+  if (reading_ == RegistryFileReading::kEveryOpen || !refusal_) {
+    refusal_ = guard_ ? guard_() : std::string();
+  }
+  return *refusal_;
+}
+
+const RegistryExport* FileRegistry::File() {
+  if (reading_ == RegistryFileReading::kEveryOpen || !read_) {
+    const std::optional<std::string> bytes = reader_();
+    file_ = bytes ? ParseRegistryExport(*bytes) : std::nullopt;
+    read_ = true;
+  }
+  return file_ ? &*file_ : nullptr;
+}
 
 int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, uint32_t /*options*/,
                                 uint32_t access, RegistryKey* result) {
@@ -94,10 +111,8 @@ int32_t FileRegistry::OpenKeyEx(RegistryKey root, const std::string& sub_key, ui
   if (result == nullptr) return kErrorInvalidParameter;
   if (!Refusal().empty()) return kErrorAccessDenied;
 
-  const std::optional<std::string> bytes = reader_();
-  if (!bytes) return kErrorFileNotFound;
-  const std::optional<RegistryExport> file = ParseRegistryExport(*bytes);
-  if (!file) return kErrorFileNotFound;
+  const RegistryExport* file = File();
+  if (file == nullptr) return kErrorFileNotFound;
   const RegistryExportKey* key = file->FindKey(top, path);
   if (key == nullptr) return kErrorFileNotFound;
 

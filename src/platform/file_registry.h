@@ -23,18 +23,31 @@ std::optional<std::string> ReadRegistryFile(const std::string& path);
 // may.
 using RegistryFileGuard = std::function<std::string()>;
 
+// How often a FileRegistry consults its file.
+enum class RegistryFileReading {
+  // Every OpenKeyEx and Refusal checks (and OpenKeyEx reads and parses) the
+  // file anew: a long-lived reader sees every change.
+  kEveryOpen,
+  // The first of them checks, reads and parses the file, and every later one
+  // answers from that: a run takes all its settings from one version of the
+  // file and pays for the check and the parse once.
+  kOncePerRun,
+};
+
 // The registry of a POSIX machine: a read-only registry-export file, with the
 // status codes, types and byte sizes of the Windows ANSI registry functions.
-// Every OpenKeyEx reads and parses the file anew; an open handle keeps the
-// key's values as they were read then. A missing, unreadable or malformed file
+// The file is consulted as `reading` says; an open handle keeps the key's
+// values as they were read then. A missing, unreadable or malformed file
 // reads as a missing key. Not thread-safe: one run uses it from one thread.
 class FileRegistry : public Registry {
  public:
   // The file at `path`, refused while someone besides root and this account
   // may change it (FindLooseSettings): whoever can point "Server" at their
   // own host collects the password.
-  explicit FileRegistry(const std::string& path);
-  explicit FileRegistry(RegistryFileReader reader, RegistryFileGuard guard = {});
+  explicit FileRegistry(const std::string& path,
+                        RegistryFileReading reading = RegistryFileReading::kEveryOpen);
+  explicit FileRegistry(RegistryFileReader reader, RegistryFileGuard guard = {},
+                        RegistryFileReading reading = RegistryFileReading::kEveryOpen);
 
   // kErrorAccessDenied when `access` asks for more than reading (the file is
   // never written) or the guard refuses the file; kErrorFileNotFound for a
@@ -55,8 +68,16 @@ class FileRegistry : public Registry {
     RegistryExportKey values;
   };
 
+  // The parsed file, read anew or kept as `reading_` says; null when it is
+  // missing, unreadable or malformed.
+  const RegistryExport* File();
+
   RegistryFileReader reader_;
   RegistryFileGuard guard_;
+  RegistryFileReading reading_;
+  std::optional<std::string> refusal_;  // from the last check
+  std::optional<RegistryExport> file_;  // from the last reading
+  bool read_ = false;                   // file_ holds a reading
   OpenRegistryKeys<OpenKey> open_keys_;
 };
 

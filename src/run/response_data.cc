@@ -11,10 +11,26 @@ namespace kestrel {
 
 namespace {
 
+constexpr std::string_view kReturnCode = "REQUEST_RETURN_CODE";
+constexpr std::string_view kMessage = "REQUEST_ERROR_MSG";
+constexpr std::string_view kMessageCode = "REQUEST_ERROR_MSG_CODE";
+constexpr std::string_view kSource = "REQUEST_ERROR_SOURCE";
+
+// Whether `name` may be one the journal notes, told at a glance by the letter
+// after "REQUEST_": the lines of a long answer (a ticket's fields) pass by
+// here by the million.
+constexpr bool MayBeNoted(std::string_view name) {
+  constexpr size_t kAfterPrefix = std::string_view("REQUEST_").size();
+  return name.size() >= kMessage.size() && (name[kAfterPrefix] == 'R' || name[kAfterPrefix] == 'E');
+}
+static_assert(MayBeNoted(kReturnCode) && MayBeNoted(kMessage) && MayBeNoted(kMessageCode) &&
+              MayBeNoted(kSource));
+
 // Notes a return code, and the message and source lines that follow it, for
 // the run journal.
 void NoteForJournal(RunRecord& record, std::string_view name, std::string_view value) {
-  if (name == "REQUEST_RETURN_CODE") {
+  if (!MayBeNoted(name)) return;
+  if (name == kReturnCode) {
     if (record.return_codes.size() >= RunRecord::kNotedReturnCodesMax) {
       ++record.return_codes_not_noted;
       return;
@@ -27,9 +43,9 @@ void NoteForJournal(RunRecord& record, std::string_view name, std::string_view v
   // Only the last code noted takes what follows it.
   if (record.return_codes.empty() || record.return_codes_not_noted > 0) return;
   NotedReturnCode& last = record.return_codes.back();
-  if ((name == "REQUEST_ERROR_MSG" || name == "REQUEST_ERROR_MSG_CODE") && last.message.empty()) {
+  if ((name == kMessage || name == kMessageCode) && last.message.empty()) {
     last.message = CutToBound(value, RunRecord::kNotedTextMaxBytes);
-  } else if (name == "REQUEST_ERROR_SOURCE" && last.source.empty()) {
+  } else if (name == kSource && last.source.empty()) {
     last.source = CutToBound(value, RunRecord::kNotedTextMaxBytes);
   }
 }

@@ -4,6 +4,19 @@
 
 namespace kestrel::db::sandbox {
 
+namespace {
+
+// The text of `value`: the text first, then its length, the length of the
+// text as converted.
+std::string_view TextOf(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  if (!text) return {};
+  return std::string_view(reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_value_bytes(value)));
+}
+
+}  // namespace
+
 Statement::Statement(DeskFile& desk, std::string_view sql) : desk_(desk) {
   if (sqlite3_prepare_v2(desk.handle(), sql.data(), static_cast<int>(sql.size()), &statement_,
                          nullptr) != SQLITE_OK) {
@@ -56,19 +69,25 @@ DbValue Statement::Value(int index) const {
   return value;
 }
 
+// Each column is looked up once and read through its value: the column
+// accessors each take the connection's lock and check its error state again,
+// a cost every column of every row of a long answer pays three times over.
+// The value is "unprotected", which only matters to a connection shared
+// between threads; a desk connection belongs to the one thread of its run.
 void Statement::ReadValue(int index, DbValue& value) const {
-  switch (sqlite3_column_type(statement_, index)) {
+  sqlite3_value* column = sqlite3_column_value(statement_, index);
+  switch (sqlite3_value_type(column)) {
     case SQLITE_INTEGER:
-      value = int64_t{sqlite3_column_int64(statement_, index)};
+      value = int64_t{sqlite3_value_int64(column)};
       return;
     case SQLITE_FLOAT:
-      value = sqlite3_column_double(statement_, index);
+      value = sqlite3_value_double(column);
       return;
     case SQLITE_NULL:
       value = DbNull{};
       return;
     default: {
-      const std::string_view text = TextView(index);
+      const std::string_view text = TextOf(column);
       if (auto* kept = std::get_if<std::string>(&value)) {
         kept->assign(text);
       } else {
@@ -79,7 +98,7 @@ void Statement::ReadValue(int index, DbValue& value) const {
 }
 
 bool Statement::IsNull(int index) const {
-  return sqlite3_column_type(statement_, index) == SQLITE_NULL;
+  return sqlite3_value_type(sqlite3_column_value(statement_, index)) == SQLITE_NULL;
 }
 
 int64_t Statement::Integer(int index) const { return sqlite3_column_int64(statement_, index); }
@@ -87,11 +106,7 @@ int64_t Statement::Integer(int index) const { return sqlite3_column_int64(statem
 std::string Statement::Text(int index) const { return std::string(TextView(index)); }
 
 std::string_view Statement::TextView(int index) const {
-  // The text first, then its length: the length of the text as converted.
-  const unsigned char* text = sqlite3_column_text(statement_, index);
-  if (!text) return {};
-  return std::string_view(reinterpret_cast<const char*>(text),
-                          static_cast<size_t>(sqlite3_column_bytes(statement_, index)));
+  return TextOf(sqlite3_column_value(statement_, index));
 }
 
 std::vector<std::string> ColumnNames(const Statement& statement) {

@@ -64,7 +64,9 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
   platform.installation = LocateInstallation(platform.program, SystemPathSources());
-  platform.registry = std::make_unique<FileRegistry>(platform.installation.settings.path);
+  // A run takes its settings once, from one version of the file.
+  platform.registry = std::make_unique<FileRegistry>(platform.installation.settings.path,
+                                                     RegistryFileReading::kOncePerRun);
   return platform;
 }
 

@@ -309,6 +309,43 @@ TEST_F(FileRegistryTest, AGuardThatRefusesKeepsEveryKeyClosed) {
   EXPECT_EQ(registry_.Refusal(), "");  // no guard: never refused
 }
 
+// A run checks and reads its settings once: every later open and refusal
+// answers from that one version, a refusal included.
+TEST_F(FileRegistryTest, ReadingOncePerRunChecksAndReadsTheFileOnce) {
+  SetDbValues("REGEDIT4", "\"User\"=\"first\"\r\n\"Server\"=\"db1\"\r\n");
+  int checks = 0;
+  FileRegistry once(
+      [this] {
+        ++reads_;
+        return file_;
+      },
+      [&checks] {
+        ++checks;
+        return std::string();
+      },
+      RegistryFileReading::kOncePerRun);
+  RegistryKey first = 0;
+  ASSERT_EQ(once.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &first), kErrorSuccess);
+  SetDbValues("REGEDIT4", "\"User\"=\"changed\"\r\n");
+  RegistryKey second = 0;
+  ASSERT_EQ(once.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &second), kErrorSuccess);
+  EXPECT_EQ(once.Refusal(), "");
+  EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(checks, 1);
+  uint32_t size = 0;
+  EXPECT_EQ(once.QueryValueEx(second, "Server", nullptr, nullptr, &size), kErrorSuccess);
+  EXPECT_EQ(size, 4u);  // "db1" and its NUL, from the first version
+
+  std::string refusal = "settings file x may be written by its group or others (mode 0666)";
+  FileRegistry refused([this] { return file_; }, [&refusal] { return refusal; },
+                       RegistryFileReading::kOncePerRun);
+  RegistryKey key = 0;
+  EXPECT_EQ(refused.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorAccessDenied);
+  refusal.clear();
+  EXPECT_EQ(refused.OpenKeyEx(kHkeyLocalMachine, kDbKey, 0, kKeyRead, &key), kErrorAccessDenied);
+  EXPECT_EQ(refused.Refusal(), "settings file x may be written by its group or others (mode 0666)");
+}
+
 TEST(RegistryExportKeyNamesTest, KeysAsTheFileSpellsThem) {
   const std::optional<RegistryExport> file = ParseRegistryExport(
       "REGEDIT4\r\n[HKLM\\Software\\Larkmoor\\DBX]\r\n\"User\"=\"u\"\r\n"
