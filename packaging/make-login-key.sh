@@ -23,24 +23,17 @@ fi
 folder=$(dirname "$key_file")
 [ -d "$folder" ] || install -d -m 0755 "$folder"
 
-if [ -n "${KEY_SOURCE:-}" ]; then
-  key=$(head -n 1 "$KEY_SOURCE")
-else
-  # 8 characters drawn from the set the Windows key tool draws from
-  # (src/login/scramble_key_file.h): letters, digits and signs an
-  # administrator can copy by hand.
-  key=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9!#%()*+,./:=?@_{}~-' | head -c 8)
-fi
-if ! printf '%s' "$key" | LC_ALL=C grep -Eqx '[[:print:]]{8}'; then
-  echo "$0: a key is 8 printable ASCII characters" >&2
-  exit 1
-fi
-
-temporary=$(mktemp "$folder/.KestrelLogin.key.XXXXXX")
-trap 'rm -f "$temporary"' EXIT
-printf '%s\n' "$key" >"$temporary"
-chown "root:$group" "$temporary"
-chmod 0640 "$temporary"
-mv "$temporary" "$key_file"
-trap - EXIT
+# The key tool beside this script makes the key, as it does on Windows: the
+# one maker. It puts the key in place whole, readable by root alone, and
+# never changes a key that is there.
+made=$("$(dirname "$0")/make-login-key" ${KEY_SOURCE:+--from "$KEY_SOURCE"} "$key_file")
+case $made in
+  "made the key "*) ;;
+  *)
+    echo "$made"
+    exit 0
+    ;;
+esac
+chown "root:$group" "$key_file"
+chmod 0640 "$key_file"
 echo "made the key $key_file (0640 root:$group)"

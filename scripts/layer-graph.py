@@ -12,7 +12,8 @@ The layers, lowest first; a file may include its own layer and those below it:
   platform < db (db/odbc, db/sandbox beside each other) < files < run
   < requests (dispatch above requests) < main
 The programs kestrel-sandbox (sandbox_tool) and the login dialog (login) sit
-beside main.
+beside main. A folder with a door is entered through that one header from
+outside: the ODBC back end through db/odbc/odbc_backend.h.
 """
 import json
 import os
@@ -31,7 +32,7 @@ RANKS = {
     "run": 3,
     "requests": 4, "dispatch": 4,
     "main": 5,
-    "login": 5, "login/win32": 5,
+    "login": 5, "login/qt": 5, "login/win32": 5,
     "sandbox_tool": 5,
 }
 # Same-rank folders that must not include each other (the pair is forbidden
@@ -40,6 +41,8 @@ SIDEWAYS = {("db/odbc", "db/sandbox"), ("db/sandbox", "db/odbc"),
             ("db", "db/odbc"), ("db", "db/sandbox"), ("requests", "dispatch"),
             ("platform", "platform/posix"), ("platform", "platform/windows"),
             ("platform/posix", "platform/windows"), ("platform/windows", "platform/posix")}
+# Folder -> the one header of it that other folders may include.
+DOORS = {"db/odbc": "db/odbc/odbc_backend.h"}
 
 
 def folder_of(path, src):
@@ -87,14 +90,15 @@ def main(argv):
                 continue
             edges[(here, there)] += 1
             upward = RANKS.get(there, 99) > RANKS.get(here, -1) or (here, there) in SIDEWAYS
-            if upward:
+            side_door = there in DOORS and os.path.relpath(target, src) != DOORS[there]
+            if upward or side_door:
                 offenders[(here, there)].append(os.path.relpath(path, src) + " -> " + name)
 
     folders = sorted({folder_of(p, src) for p in seen}, key=lambda d: (RANKS.get(d, 99), d))
     if not check:
         print("includes between folders (from -> to: include lines)")
         for (a, b), n in sorted(edges.items(), key=lambda e: (RANKS.get(e[0][0], 99), e[0])):
-            mark = "  UPWARD" if (a, b) in offenders else ""
+            mark = "  AGAINST" if (a, b) in offenders else ""
             print(f"  {a:18} -> {b:18} {n:4}{mark}")
         print("lines per folder (.h and .cc reached from the build)")
         lines = Counter()
@@ -107,7 +111,8 @@ def main(argv):
             print(f"  {d:18} {files[d]:4} files {lines[d]:6} lines")
         print(f"  {'total':18} {sum(files.values()):4} files {sum(lines.values()):6} lines")
     for (a, b), where in sorted(offenders.items()):
-        print(f"upward include {a} -> {b}:", file=sys.stderr)
+        kind = "upward include" + (f" or not through {DOORS[b]}" if b in DOORS else "")
+        print(f"{kind} {a} -> {b}:", file=sys.stderr)
         for w in where:
             print(f"  {w}", file=sys.stderr)
     return 1 if (check and offenders) else 0

@@ -4,6 +4,11 @@
 
 namespace kestrel::db {
 
+// The ODBC driver every connection names, as it must be registered with the
+// driver manager (odbcinst.ini's section, or the Windows driver list). Its one
+// home: the ODBC back end and the self-check read it from here.
+inline constexpr char kDriverName[] = "SQL Server";
+
 // The login and target of the run's one database connection: uid, password
 // and server from the login settings, the fixed database and driver.
 // It holds the password: never log it.
@@ -12,7 +17,7 @@ struct ConnectionString {
   std::string password;
   std::string server;
   std::string database = "Object";
-  std::string driver = "{SQL Server}";
+  std::string driver = std::string("{") + kDriverName + "}";
 
   // The form the ODBC driver manager reads: UID, PWD, SERVER, DATABASE and
   // DRIVER. A value that

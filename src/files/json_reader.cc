@@ -142,7 +142,8 @@ class Reader {
   std::optional<unsigned> Hex4() {
     if (at_ + 4 > text_.size()) return std::nullopt;
     unsigned value = 0;
-    const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, value, 16);
+    const auto [end, error] =
+        std::from_chars(text_.data() + at_, text_.data() + at_ + 4, value, 16);
     if (error != std::errc() || end != text_.data() + at_ + 4) return std::nullopt;
     at_ += 4;
     return value;

@@ -3,7 +3,7 @@
 // What the "Database Login" dialog is, whatever draws it: its texts, its
 // controls in tab order with their access keys and layout, what OK checks,
 // what it saves and tells the user, and the program's exit codes. The Qt view
-// (frm_login.h) and the Win32 view (win32/) only draw this and hand the
+// (qt/) and the Win32 view (win32/) only draw this and hand the
 // user's input back. Text is UTF-16, as both toolkits hold it.
 #include <array>
 #include <cstdint>

@@ -2,7 +2,8 @@
 
 // The scramble key file, without a toolkit: where it is, how it is read, and
 // how an installation makes its own. The Qt dialog, the Win32 dialog and the
-// key tool use these, so they agree on every rule.
+// key tool (make-login-key, which every package runs) use these, so they
+// agree on every rule.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,7 @@ std::string ReadScrambleKeyFile(const std::string& path);
 
 // The characters a new key is drawn from: letters, digits and signs, but no
 // space, quote, backslash or sign a command prompt treats as its own (& < > ^
-// |), so an administrator can copy a key by hand. The package's shell script
-// (packaging/make-login-key.sh) draws from the same set.
+// |), so an administrator can copy a key by hand.
 inline constexpr std::string_view kNewScrambleKeyCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
     "!#%()*+,-./:=?@_{}~";

@@ -2,7 +2,6 @@
 
 #include "kestrel_version.h"
 #include "main/shown_path.h"
-#include "platform/installed_paths.h"
 #include "run/login_settings.h"
 
 namespace kestrel {
@@ -21,22 +20,21 @@ std::string FileEntry(const std::string& label, const std::string& where, const 
   return entry + std::string(18, ' ') + "(" + rule + ")\n";
 }
 
-std::string InstalledFilesText(const ProgramIdentity& program, const std::string& settings_file) {
+std::string InstalledFilesText(const InstallationPaths& installation) {
   std::string text;
-  if (settings_file.empty()) {
-    text += FileEntry("login settings", std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey,
-                      "the system's registry");
+  const InstalledPath& settings = installation.settings;
+  if (settings.rule == PathRule::kMachineRegistry) {
+    text += FileEntry("login settings", LoginSettingsPlace(settings), settings.rule_text);
   } else {
-    const ShownPath settings =
-        ShowInstalledPath(LocateInstalledFile(InstalledFile::kSettings, program));
-    text += FileEntry("login settings", settings.path, settings.rule);
+    const ShownPath shown = ShowInstalledPath(settings);
+    text += FileEntry("login settings", shown.path, shown.rule);
   }
-  const ShownPath log = ShowInstalledPath(LocateInstalledFile(InstalledFile::kLog, program));
+  const ShownPath log = ShowInstalledPath(installation.log);
   text += FileEntry("log", log.path, log.rule);
-  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, program);
+  const InstalledPath& journal = installation.journal;
   if (journal.rule == PathRule::kNone) {
     text += FileEntry("run journal", "none",
-                      "not kept; $" + std::string(journal.variable) + " names one");
+                      journal.rule_text + "; " + journal.variable_reference + " names one");
   } else {
     const ShownPath shown = ShowInstalledPath(journal);
     text += FileEntry("run journal", shown.path, shown.rule);
@@ -46,7 +44,7 @@ std::string InstalledFilesText(const ProgramIdentity& program, const std::string
 
 }  // namespace
 
-std::string UsageText(const ProgramIdentity& program, const std::string& settings_file) {
+std::string UsageText(const InstallationPaths& installation) {
   return R"(Usage: Kestrelbatch NAME DIRECTORY
        Kestrelbatch --check | --probe | --metrics | --help | --version | -h | -V
 
@@ -64,7 +62,7 @@ Command line:
   An option is recognised only as the one and only argument.
 
 Files:
-)" + InstalledFilesText(program, settings_file) +
+)" + InstalledFilesText(installation) +
          R"(  request         DIRECTORY/NAME.in (UTF-8, lines NAME|1|1|VALUE)
   response        DIRECTORY/NAME.out, replaced by every run that got NAME
                   and DIRECTORY

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/program_identity.h"
+#include "platform/installed_paths.h"
 
 namespace kestrel {
 
@@ -10,10 +10,10 @@ namespace kestrel {
 std::string VersionText();
 
 // The text of "Kestrelbatch --help". Its Files part names where this
-// installation keeps the login settings (`settings_file`, or the system's
-// registry key when that is empty), the log and the run journal, each with
-// the rule that chose it, relative paths made absolute.
-std::string UsageText(const ProgramIdentity& program, const std::string& settings_file);
+// installation keeps the login settings (a file, or the machine's registry
+// key), the log and the run journal, each with the rule that chose it,
+// relative paths made absolute.
+std::string UsageText(const InstallationPaths& installation);
 
 // The one line a person at a terminal sees on standard error when the
 // command line names no request (no NAME or no DIRECTORY).

@@ -13,8 +13,6 @@
 #include <string>
 
 #include "db/backend.h"
-#include "db/odbc/driver_registration.h"
-#include "db/odbc/login_hints.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/sandbox/login_hint.h"
 #include "db/sandbox/sandbox_backend.h"
@@ -36,12 +34,12 @@ namespace {
 // answers and the back ends' own diagnoses.
 kestrel::SelfCheckSetup CheckSetup(const kestrel::SystemPlatform& platform,
                                    kestrel::RunState& state) {
-  kestrel::SelfCheckSetup setup{
-      platform.settings_file, platform.text_encoding, kestrel::db::odbc::InspectOdbcDriver,
-      [&state](const std::string& server) {
-        return kestrel::PathFromStateDirectory(state.services.program,
-                                               kestrel::db::SandboxDeskOf(server).value_or(""));
-      }};
+  kestrel::SelfCheckSetup setup{platform.text_encoding, kestrel::db::odbc::InspectOdbcDriver,
+                                [&state](const std::string& server) {
+                                  return kestrel::PathFromStateDirectory(
+                                      state.services.installation,
+                                      kestrel::db::SandboxDeskOf(server).value_or(""));
+                                }};
   setup.odbc_login_hint = kestrel::db::odbc::OdbcLoginHint;
   setup.sandbox_login_hint = kestrel::db::sandbox::SandboxLoginHintFor;
   setup.request_folders = kestrel::EnvironmentPathList(kestrel::kCheckFoldersVariable);
@@ -55,8 +53,8 @@ int main(int argc, char** argv) {
 
   kestrel::db::BackendOpener open_database = kestrel::db::RouteByServer(
       kestrel::db::odbc::OpenOdbcBackend,
-      [program = platform.program](const kestrel::db::ConnectionString& cs) {
-        return kestrel::db::sandbox::OpenSandboxBackend(cs, program);
+      [installation = platform.installation](const kestrel::db::ConnectionString& cs) {
+        return kestrel::db::sandbox::OpenSandboxBackend(cs, installation);
       });
 
   const kestrel::FrontDoorOption option = kestrel::FrontDoorOptionOf(platform.program.arguments);
@@ -64,12 +62,12 @@ int main(int argc, char** argv) {
   // calling program (its standard error no terminal) sees nothing new.
   const bool hint_usage = platform.standard_error_is_terminal &&
                           !kestrel::CommandLineNamesNameAndDirectory(platform.program.arguments);
-  kestrel::RunState state(kestrel::Services{*platform.clock, *platform.files, *platform.registry,
-                                            std::move(platform.program), std::move(open_database)});
+  kestrel::RunState state(kestrel::Services{
+      *platform.clock, *platform.files, *platform.registry, std::move(platform.program),
+      std::move(platform.installation), std::move(open_database)});
   switch (option) {
     case kestrel::FrontDoorOption::kHelp:
-      std::fputs(kestrel::UsageText(state.services.program, platform.settings_file).c_str(),
-                 stdout);
+      std::fputs(kestrel::UsageText(state.services.installation).c_str(), stdout);
       return 0;
     case kestrel::FrontDoorOption::kVersion:
       std::fputs(kestrel::VersionText().c_str(), stdout);
@@ -90,7 +88,7 @@ int main(int argc, char** argv) {
       if (hint_usage) std::fputs(kestrel::UsageHint().c_str(), stderr);
       break;
   }
-  const kestrel::RunJournal journal(state, platform.settings_file);
+  const kestrel::RunJournal journal(state);
   kestrel::Main(state);
   if (const std::optional<kestrel::RunError> failure = journal.Write(state)) {
     std::fprintf(

@@ -109,7 +109,7 @@ int RunProbe(RunState& state, const SelfCheckSetup& setup, std::ostream& out) {
   // The journal's recent runs: read first, it is local and quick.
   const int64_t now_ms = UnixMilliseconds(state.services.clock.NowZoned());
   const int64_t since_ms = now_ms - std::chrono::milliseconds(thresholds.window).count();
-  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, state.services.program);
+  const InstalledPath& journal = state.services.installation.journal;
   int runs = 0;
   std::vector<JournalEntry> failed;
   JournalReading reading;
@@ -168,9 +168,9 @@ int RunProbe(RunState& state, const SelfCheckSetup& setup, std::ostream& out) {
     }
   }
 
-  out << "KESTRELBATCH " << StatusWord(status) << " - " << PluginText(summary) << " | failed_runs="
-      << failed_runs << ";" << thresholds.failed_warning << ";" << thresholds.failed_critical
-      << ";0 runs=" << runs << ";;;0";
+  out << "KESTRELBATCH " << StatusWord(status) << " - " << PluginText(summary)
+      << " | failed_runs=" << failed_runs << ";" << thresholds.failed_warning << ";"
+      << thresholds.failed_critical << ";0 runs=" << runs << ";;;0";
   if (check_finished) {
     out << " check_problems=" << check->verdict.failures
         << ";;;0 check_warnings=" << check->verdict.warnings << ";;;0";

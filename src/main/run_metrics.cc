@@ -80,11 +80,11 @@ std::string RunMetrics::Text() const {
   Family(out, "kestrelbatch_run_duration_seconds", "histogram",
          "How long the runs took, from start to the journal record.");
   for (size_t i = 0; i < kDurationBuckets.size(); ++i) {
-    out += "kestrelbatch_run_duration_seconds_bucket{le=\"" + Number(kDurationBuckets[i]) +
-           "\"} " + std::to_string(bucket_counts_[i]) + "\n";
+    out += "kestrelbatch_run_duration_seconds_bucket{le=\"" + Number(kDurationBuckets[i]) + "\"} " +
+           std::to_string(bucket_counts_[i]) + "\n";
   }
-  out += "kestrelbatch_run_duration_seconds_bucket{le=\"+Inf\"} " + std::to_string(timed_runs_) +
-         "\n";
+  out +=
+      "kestrelbatch_run_duration_seconds_bucket{le=\"+Inf\"} " + std::to_string(timed_runs_) + "\n";
   out += "kestrelbatch_run_duration_seconds_sum " + Number(duration_sum_seconds_) + "\n";
   out += "kestrelbatch_run_duration_seconds_count " + std::to_string(timed_runs_) + "\n";
 
@@ -95,15 +95,15 @@ std::string RunMetrics::Text() const {
 }
 
 int WriteRunMetrics(RunState& state, std::ostream& out, std::ostream& errors) {
-  const InstalledPath journal = LocateInstalledFile(InstalledFile::kJournal, state.services.program);
+  const InstalledPath& journal = state.services.installation.journal;
   if (journal.rule == PathRule::kNone) {
     errors << "Kestrelbatch: no run journal is kept, so there are no metrics ($" << journal.variable
            << " names one)\n";
     return 1;
   }
   RunMetrics metrics;
-  const JournalReading reading = ReadJournal(state.services.files, journal.path,
-                                             [&](const JournalEntry& entry) { metrics.Add(entry); });
+  const JournalReading reading = ReadJournal(
+      state.services.files, journal.path, [&](const JournalEntry& entry) { metrics.Add(entry); });
   if (!reading.failures.empty()) {
     for (const std::string& failure : reading.failures)
       errors << "Kestrelbatch: the run journal cannot be read: " << failure << "\n";

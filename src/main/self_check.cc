@@ -10,9 +10,10 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
-#include "db/odbc/odbc_facts.h"
+#include "db/odbc/odbc_backend.h"
 #include "kestrel_version.h"
 #include "main/shown_path.h"
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
 #include "platform/file_registry.h"
@@ -55,8 +56,6 @@ class Report {
   SelfCheckVerdict verdict_;
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // Characters of UTF-8 text (bytes that do not continue a sequence).
 size_t CharacterCount(std::string_view text) {
   size_t count = 0;
@@ -64,7 +63,7 @@ size_t CharacterCount(std::string_view text) {
   return count;
 }
 
-const std::string kLoginKeyName = std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey;
+const std::string kLoginKeyName = LoginKeyFullName();
 
 // " (PATH: the system's words)" when the platform said why a file cannot be
 // used, else nothing.
@@ -295,7 +294,7 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string
 // The log a run appends to, and the journal when one is kept: each must take
 // a line, on a file system with room for it.
 void CheckRunFiles(const RunState& state, Report& report) {
-  const InstalledPath log = LocateInstalledFile(InstalledFile::kLog, state.services.program);
+  const InstalledPath& log = state.services.installation.log;
   const ShownPath shown_log = ShowInstalledPath(log);
   if (const std::optional<AppendFault> fault = LogFileFault(state)) {
     const Unusable problem = WhyCannotAppend(*fault, "log", shown_log.path, log.variable);
@@ -311,8 +310,7 @@ void CheckRunFiles(const RunState& state, Report& report) {
     CheckFreeSpace("log", shown_log.path, report);
   }
 
-  const InstalledPath journal =
-      LocateInstalledFile(InstalledFile::kJournal, state.services.program);
+  const InstalledPath& journal = state.services.installation.journal;
   if (journal.rule == PathRule::kNone) {
     report.Ok(std::string("run journal not kept (") + journal.variable.data() + " names one)");
     return;
@@ -532,11 +530,10 @@ SelfCheckVerdict CheckInstallation(RunState& state, const SelfCheckSetup& setup,
   report.Section("Login settings");
   // A settings file that fails is the one cause: its key is not looked into.
   std::optional<LoginSettings> settings;
-  if (setup.settings_file.empty() ||
-      CheckSettingsFile(
-          ShowInstalledPath(LocateInstalledFile(InstalledFile::kSettings, state.services.program)),
-          report)) {
-    settings = CheckLoginKey(state.services.registry, setup.settings_file, report);
+  const InstalledPath& settings_place = state.services.installation.settings;
+  if (settings_place.rule == PathRule::kMachineRegistry ||
+      CheckSettingsFile(ShowInstalledPath(settings_place), report)) {
+    settings = CheckLoginKey(state.services.registry, settings_place.path, report);
   }
   if (!settings) {
     report.Note(std::string("a run answers ") + kMissingLoginCode + " " +

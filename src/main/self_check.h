@@ -7,7 +7,7 @@
 
 #include "db/db_error.h"
 #include "db/driver_manager.h"
-#include "db/odbc/login_hints.h"
+#include "db/odbc/odbc_backend.h"
 #include "db/sandbox/login_hint.h"
 #include "platform/text_encoding.h"
 
@@ -17,9 +17,6 @@ struct RunState;
 
 // What "Kestrelbatch --check" needs beyond the run state's services.
 struct SelfCheckSetup {
-  // The settings file a run reads its login from; empty where the login
-  // settings are the system's registry.
-  std::string settings_file;
   // The character type start-up left in force.
   TextEncoding encoding;
   // Asks the ODBC driver manager about a driver name.

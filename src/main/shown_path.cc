@@ -5,8 +5,8 @@
 namespace kestrel {
 
 ShownPath ShowInstalledPath(const InstalledPath& located) {
-  if (located.rule == PathRule::kNone) return {{}, PathRuleText(located)};
-  ShownPath shown{AbsolutePath(located.path), PathRuleText(located)};
+  if (located.path.empty()) return {{}, located.rule_text};
+  ShownPath shown{AbsolutePath(located.path), located.rule_text};
   if (shown.path != located.path) shown.rule += ", given as \"" + located.path + "\"";
   return shown;
 }

@@ -24,6 +24,10 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Whether `text` begins with `prefix`, A-Z and a-z taken as the same.
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
+// `text` between double quotes, as the program's plain-words reports (the
+// self-check, the log-in hints) show a name or a value.
+std::string Quoted(std::string_view text);
+
 // A decimal whole number: an optional '+' or '-', then one or more digits,
 // nothing else (no blanks). Nullopt for any other text. A number beyond the
 // range of int64_t gives the nearest limit, so callers that check a smaller

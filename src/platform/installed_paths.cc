@@ -8,71 +8,110 @@ namespace kestrel {
 
 namespace {
 
-struct FileRule {
-  const char* variable;
-  const char* built_in_default;
-  const char* extension;  // beside the program; null: no place there
-};
+// The journal's name in an installer's state folder, as the Debian package
+// names its own.
+constexpr char kJournalFileName[] = "journal.jsonl";
 
-FileRule RuleOf(InstalledFile file) {
-  switch (file) {
-    case InstalledFile::kSettings:
-      return {kSettingsFileVariable, kDefaultSettingsFile, ".reg"};
-    case InstalledFile::kLog:
-      return {kLogFileVariable, kDefaultLogFile, ".log"};
-    case InstalledFile::kJournal:
-      return {kJournalFileVariable, kDefaultJournalFile, nullptr};
-  }
-  return {"", "", nullptr};
-}
-
-std::string BesideProgram(const ProgramIdentity& program, const char* extension) {
-  std::string path = program.program_directory;
-  if (path.empty() || path.back() != program.separator) path += program.separator;
-  return path + program.program_name + extension;
-}
-
-}  // namespace
-
-InstalledPath LocateInstalledFile(InstalledFile file, const ProgramIdentity& program) {
-  const FileRule rule = RuleOf(file);
-  InstalledPath located;
-  located.variable = rule.variable;
-  if (const char* named = std::getenv(rule.variable); named != nullptr && *named != '\0') {
-    located.path = named;
-    located.rule = PathRule::kEnvironment;
-  } else if (*rule.built_in_default != '\0') {
-    located.path = rule.built_in_default;
-    located.rule = PathRule::kBuiltInDefault;
-  } else if (rule.extension != nullptr) {
-    located.path = BesideProgram(program, rule.extension);
-    located.rule = PathRule::kBesideProgram;
-  }
-  return located;
-}
-
-std::string PathRuleText(const InstalledPath& path) {
-  switch (path.rule) {
+std::string RuleText(PathRule rule, const std::string& variable_reference) {
+  switch (rule) {
     case PathRule::kEnvironment:
-      return "set by $" + std::string(path.variable);
+      return "set by " + variable_reference;
     case PathRule::kBuiltInDefault:
       return "the installation's default";
+    case PathRule::kInstalledState:
+      return "in the installer's state folder";
     case PathRule::kBesideProgram:
       return "beside the program";
+    case PathRule::kMachineRegistry:
+      return "the machine's registry";
     case PathRule::kNone:
       break;
   }
   return "not kept";
 }
 
-std::string StateDirectory(const ProgramIdentity& program) {
-  if (*kDefaultStateDirectory != '\0') return kDefaultStateDirectory;
-  return program.program_directory;
+std::string InFolder(const std::string& folder, char separator, const std::string& name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != separator) path += separator;
+  return path + name;
 }
 
-std::string PathFromStateDirectory(const ProgramIdentity& program, std::string_view path) {
-  ProgramIdentity state_folder = program;
-  state_folder.program_directory = StateDirectory(program);
+std::string BesideProgram(const ProgramIdentity& program, const char* extension) {
+  return InFolder(program.program_directory, program.separator, program.program_name + extension);
+}
+
+// The first rule that names the file: the variable, the build's default, the
+// installer's state folder (when `state_name` is given), beside the program
+// (when `extension` is given).
+InstalledPath Locate(const char* variable, const std::string& built_in_default,
+                     const char* state_name, const char* extension, const ProgramIdentity& program,
+                     const PathSources& sources) {
+  InstalledPath located;
+  located.variable = variable;
+  located.variable_reference =
+      sources.percent_variables ? "%" + std::string(variable) + "%" : "$" + std::string(variable);
+  if (std::string named = sources.environment ? sources.environment(variable) : "";
+      !named.empty()) {
+    located.path = std::move(named);
+    located.rule = PathRule::kEnvironment;
+  } else if (!built_in_default.empty()) {
+    located.path = built_in_default;
+    located.rule = PathRule::kBuiltInDefault;
+  } else if (state_name != nullptr && !sources.installed_state_directory.empty()) {
+    located.path = InFolder(sources.installed_state_directory, program.separator, state_name);
+    located.rule = PathRule::kInstalledState;
+  } else if (extension != nullptr) {
+    located.path = BesideProgram(program, extension);
+    located.rule = PathRule::kBesideProgram;
+  }
+  located.rule_text = RuleText(located.rule, located.variable_reference);
+  return located;
+}
+
+}  // namespace
+
+InstallationPaths LocateInstallation(const ProgramIdentity& program, const PathSources& sources) {
+  InstallationPaths installation;
+  if (sources.settings_in_machine_registry) {
+    installation.settings.rule = PathRule::kMachineRegistry;
+    installation.settings.rule_text = RuleText(PathRule::kMachineRegistry, "");
+  } else {
+    installation.settings = Locate(kSettingsFileVariable, sources.default_settings_file, nullptr,
+                                   ".reg", program, sources);
+  }
+  const std::string log_name = program.program_name + ".log";
+  installation.log = Locate(kLogFileVariable, sources.default_log_file, log_name.c_str(), ".log",
+                            program, sources);
+  installation.journal = Locate(kJournalFileVariable, sources.default_journal_file,
+                                kJournalFileName, nullptr, program, sources);
+  if (!sources.default_state_directory.empty()) {
+    installation.state_directory = sources.default_state_directory;
+  } else if (!sources.installed_state_directory.empty()) {
+    installation.state_directory = sources.installed_state_directory;
+  } else {
+    installation.state_directory = program.program_directory;
+  }
+  installation.separator = program.separator;
+  return installation;
+}
+
+PathSources SystemPathSources() {
+  PathSources sources;
+  sources.environment = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  sources.default_settings_file = kDefaultSettingsFile;
+  sources.default_log_file = kDefaultLogFile;
+  sources.default_journal_file = kDefaultJournalFile;
+  sources.default_state_directory = kDefaultStateDirectory;
+  return sources;
+}
+
+std::string PathFromStateDirectory(const InstallationPaths& installation, std::string_view path) {
+  ProgramIdentity state_folder;
+  state_folder.program_directory = installation.state_directory;
+  state_folder.separator = installation.separator;
   return PathFromProgramDirectory(state_folder, path);
 }
 

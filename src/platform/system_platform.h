@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/installed_paths.h"
 #include "platform/program_identity.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -16,13 +17,12 @@ namespace kestrel {
 struct SystemPlatform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<FileSystem> files;
-  // POSIX: the registry-export file ($KESTRELBATCH_REGISTRY, else beside the
-  // executable); Windows: the machine's registry.
+  // POSIX: the registry-export file that installation.settings names;
+  // Windows: the machine's registry.
   std::unique_ptr<Registry> registry;
-  // The registry-export file the registry reads; empty on Windows, where the
-  // login settings are the machine's registry.
-  std::string settings_file;
   ProgramIdentity program;
+  // The installation's own files, located once for the run.
+  InstallationPaths installation;
   // The character type the start-up left in force.
   TextEncoding text_encoding;
   // Whether standard error is a terminal (a person watching) rather than a

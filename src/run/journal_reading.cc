@@ -44,15 +44,15 @@ std::optional<JournalEntry> ReadJournalLine(std::string_view line) {
   JournalEntry entry;
   if (const JsonValue* ms = record->Member("time_unix_ms"); ms != nullptr && ms->Integer()) {
     entry.time_unix_ms = ms->Integer();
-  } else if (const std::optional<ZonedDateTime> time = ParseIso8601(TextOf(record->Member("time")))) {
+  } else if (const std::optional<ZonedDateTime> time =
+                 ParseIso8601(TextOf(record->Member("time")))) {
     entry.time_unix_ms = UnixMilliseconds(*time);
   }
   if (const JsonValue* ms = record->Member("duration_ms")) entry.duration_ms = ms->Integer();
   entry.request_name = TextOf(record->Member("request_name"));
   if (const JsonValue* codes = record->Member("return_codes"); codes && codes->Items()) {
     for (const JsonValue& code : *codes->Items()) {
-      entry.return_codes.push_back(
-          {TextOf(code.Member("code")), TextOf(code.Member("source"))});
+      entry.return_codes.push_back({TextOf(code.Member("code")), TextOf(code.Member("source"))});
     }
   }
   if (const JsonValue* failed = record->Member("failed"); failed != nullptr && failed->Bool()) {

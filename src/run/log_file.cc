@@ -7,9 +7,7 @@
 
 namespace kestrel {
 
-std::string LogFilePath(const RunState& state) {
-  return LocateInstalledFile(InstalledFile::kLog, state.services.program).path;
-}
+std::string LogFilePath(const RunState& state) { return state.services.installation.log.path; }
 
 void WriteToLogFile(RunState& state, std::string_view message) {
   const bool written = RunTrapped(state, "WriteToLogFile", [&] {

@@ -11,9 +11,9 @@ namespace kestrel {
 
 struct RunState;
 
-// Where the run logs: $KESTRELBATCH_LOG when set and not empty, else the
-// build's default, else the file beside the executable,
-// <ProgramDirectory>/<ProgramName>.log (see platform/installed_paths.h).
+// Where the run logs, as the installation's paths located it:
+// $KESTRELBATCH_LOG when set and not empty, else the build's default, else
+// the file beside the executable (see platform/installed_paths.h).
 std::string LogFilePath(const RunState& state);
 
 // Appends "<general date> - <message>" and CR LF to the log file in one write.

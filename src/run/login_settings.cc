@@ -6,6 +6,12 @@
 
 namespace kestrel {
 
+std::string LoginKeyFullName() { return std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey; }
+
+std::string LoginSettingsPlace(const InstalledPath& settings) {
+  return settings.rule == PathRule::kMachineRegistry ? LoginKeyFullName() : settings.path;
+}
+
 std::string TextForm(const RegistryValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* number = std::get_if<int32_t>(&value)) return std::to_string(*number);

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/installed_paths.h"
 #include "platform/registry.h"
 
 namespace kestrel {
@@ -14,6 +15,15 @@ struct RunState;
 // and "Server" below HKEY_LOCAL_MACHINE.
 inline constexpr char kLoginSettingsKey[] =
     "Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB";
+
+// That key's full name, "HKEY_LOCAL_MACHINE\Software\...\DB", as the
+// operator's tools name it.
+std::string LoginKeyFullName();
+
+// Where a run reads its login settings, as --help and the journal name it: the
+// settings file, or the key's full name where the settings are the machine's
+// registry.
+std::string LoginSettingsPlace(const InstalledPath& settings);
 
 // The values of that key, in the order a run reads them.
 inline constexpr char kUserValueName[] = "User";

@@ -3,7 +3,6 @@
 #include "files/json_text.h"
 #include "files/log_text.h"
 #include "kestrel_version.h"
-#include "platform/installed_paths.h"
 #include "platform/program_identity.h"
 #include "run/login_settings.h"
 #include "run/run_state.h"
@@ -61,10 +60,8 @@ int64_t NotListed(const std::vector<RecordedError>& errors) {
 
 }  // namespace
 
-RunJournal::RunJournal(const RunState& state, std::string settings_file)
-    : started_(state.services.clock.NowZoned()),
-      steady_start_(std::chrono::steady_clock::now()),
-      settings_file_(std::move(settings_file)) {}
+RunJournal::RunJournal(const RunState& state)
+    : started_(state.services.clock.NowZoned()), steady_start_(std::chrono::steady_clock::now()) {}
 
 std::string RunJournal::Record(const RunState& state) const {
   const RunRecord& record = state.record;
@@ -81,15 +78,10 @@ std::string RunJournal::Record(const RunState& state) const {
     json.Add("request_name", Bounded(state.RequestName))
         .Add("request_directory", Bounded(state.WorkDirectory));
   }
-  if (settings_file_.empty()) {
-    json.Add("settings", std::string("HKEY_LOCAL_MACHINE\\") + kLoginSettingsKey)
-        .Add("settings_rule", "the machine's registry");
-  } else {
-    json.Add("settings", Bounded(settings_file_))
-        .Add("settings_rule",
-             PathRuleText(LocateInstalledFile(InstalledFile::kSettings, state.services.program)));
-  }
-  json.Add("server", Bounded(state.ServerName))
+  const InstalledPath& settings = state.services.installation.settings;
+  json.Add("settings", Bounded(LoginSettingsPlace(settings)))
+      .Add("settings_rule", settings.rule_text)
+      .Add("server", Bounded(state.ServerName))
       .Add("connection_opened", record.connection_opened)
       .AddJson("return_codes", ReturnCodesJson(record.return_codes))
       .Add("return_codes_not_listed", static_cast<int64_t>(record.return_codes_not_noted))
@@ -122,8 +114,7 @@ std::optional<RunError> RunJournal::Write(const RunState& state) const {
   std::optional<RunError> failure;
   CatchRunError(
       [&] {
-        const InstalledPath journal =
-            LocateInstalledFile(InstalledFile::kJournal, state.services.program);
+        const InstalledPath& journal = state.services.installation.journal;
         if (journal.rule == PathRule::kNone) return;
         LockPatience patience;
         state.services.files.Append(journal.path, Record(state) + "\n", patience);

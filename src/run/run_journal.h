@@ -12,8 +12,9 @@ namespace kestrel {
 struct RunState;
 
 // The run journal: for monitoring, one JSON object per run on one line (JSON
-// Lines), appended to the file that $KESTRELBATCH_JOURNAL or the
-// installation's default names; without either, no journal is kept. Its
+// Lines), appended to the file the installation's paths name
+// ($KESTRELBATCH_JOURNAL or the installation's default); without either, no
+// journal is kept. Its
 // fields are listed in docs/operations.md. The record holds no password.
 class RunJournal {
  public:
@@ -24,9 +25,7 @@ class RunJournal {
   static constexpr size_t kTrappedMax = 32;
 
   // Notes the start of a run: the time, and a steady clock for its duration.
-  // `settings_file` is the file a run reads its login settings from; empty
-  // where they are the system's registry.
-  RunJournal(const RunState& state, std::string settings_file);
+  explicit RunJournal(const RunState& state);
 
   // The run's record, as it stands, as one line of JSON without a line end.
   std::string Record(const RunState& state) const;
@@ -37,10 +36,12 @@ class RunJournal {
   // that cannot be written changes neither the response nor the log.
   std::optional<RunError> Write(const RunState& state) const;
 
+  // When the run started: the record's "time".
+  const ZonedDateTime& started() const { return started_; }
+
  private:
   ZonedDateTime started_;
   std::chrono::steady_clock::time_point steady_start_;
-  std::string settings_file_;
 };
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include "db/backend.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/installed_paths.h"
 #include "platform/program_identity.h"
 #include "platform/registry.h"
 
@@ -17,6 +18,9 @@ struct Services {
   FileSystem& files;
   Registry& registry;
   ProgramIdentity program;
+  // The installation's own files (settings, log, journal, state folder),
+  // located once for the run with the rule that chose each.
+  InstallationPaths installation;
   db::BackendOpener open_database;
   // Where the run tells the operator what reaches no durable place (the
   // response file could not be written): the process's standard error.

@@ -73,7 +73,7 @@ void BM_AllLookupsOfOneRun(benchmark::State& bench) {
   for (auto _ : bench) {
     bench.PauseTiming();
     kestrel::RunState state(
-        kestrel::Services{clock, files, registry, {}, kestrel::db::BackendOpener()});
+        kestrel::Services{clock, files, registry, {}, {}, kestrel::db::BackendOpener()});
     for (const std::string& line : lines) state.InputLines.push_back(line);
     bench.ResumeTiming();
     size_t total = 0;

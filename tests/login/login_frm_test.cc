@@ -13,9 +13,9 @@
 #include <sstream>
 #include <vector>
 
-#include "login/frm_login.h"
-#include "login/saved_login_store.h"
-#include "login/scramble_password.h"
+#include "login/qt/frm_login.h"
+#include "login/qt/saved_login_store.h"
+#include "login/qt/scramble_password.h"
 #include "login_test_support.h"
 #include "platform/run_error.h"
 

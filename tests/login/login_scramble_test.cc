@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "login/scramble_key.h"
-#include "login/scramble_password.h"
+#include "login/qt/scramble_key.h"
+#include "login/qt/scramble_password.h"
 #include "login_test_support.h"
 #include "platform/run_error.h"
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "login/saved_login_store.h"
+#include "login/qt/saved_login_store.h"
 #include "login_test_support.h"
 #include "platform/run_error.h"
 

@@ -10,7 +10,8 @@
 #
 #   tests/package/package_test.sh [BUILD_DIR]     (default: build-package)
 #
-# Needs root (chroot, mount) and, the first time, the Debian mirror.
+# Needs root (chroot, mount) and, the first time, an apt source of this
+# machine that serves bookworm (tests/package/apt_source.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -103,6 +104,7 @@ login_expected=(
   /opt/kestrelbatch/bin/KestrelLogin
   /opt/kestrelbatch/bin/KestrelLogin.key
   /opt/kestrelbatch/libexec/kestrelbatch/make-login-key.sh
+  /opt/kestrelbatch/libexec/kestrelbatch/make-login-key
   /usr/bin/KestrelLogin
   /usr/share/man/man1/KestrelLogin.1.gz
   /usr/share/doc/kestrelbatch-login/copyright
@@ -171,8 +173,9 @@ base_packages=adduser,unixodbc,libsqlite3-0,libnettle8,libqt6widgets6,man-db
 if [ ! -f "$base_tarball" ] || [ "$(cat "$base_tarball.packages" 2>/dev/null)" != "$base_packages" ]; then
   bootstrap=$build/scratch-bootstrap
   rm -rf "$bootstrap"
-  mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-  echo "making the scratch root (debootstrap, once) from ${mirror:=http://deb.debian.org/debian}"
+  # Only from a source this machine's apt already uses: none, no root.
+  mirror=$(tests/package/apt_source.sh bookworm)
+  echo "making the scratch root (debootstrap, once) from $mirror"
   debootstrap --variant=minbase --include="$base_packages" bookworm "$bootstrap" "$mirror" \
     >"$build/scratch-bootstrap.log" 2>&1 || { tail "$build/scratch-bootstrap.log" >&2; exit 1; }
   rm -rf "$bootstrap"/var/cache/apt/archives/*.deb

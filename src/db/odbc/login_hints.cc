@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/ascii_text.h"
+
 namespace kestrel::db::odbc {
 
 namespace {
@@ -15,8 +17,6 @@ bool Mentions(const std::vector<DbError>& records, std::string_view text) {
   }
   return false;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The host part of a "host", "host,port" or "host\instance" setting.
 std::string HostOf(const std::string& server) {

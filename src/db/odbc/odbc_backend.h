@@ -1,9 +1,16 @@
 #pragma once
 
+// The ODBC back end's one door: the rest of the program includes this header
+// and no other of db/odbc/ (scripts/layer-graph.py holds it to that). Through
+// it come opening a session, the driver manager's registration
+// (driver_registration.h), the usual cause of a refused log-in
+// (login_hints.h) and the back end's facts (odbc_facts.h).
 #include <memory>
 
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/odbc/driver_registration.h"
+#include "db/odbc/login_hints.h"
 #include "db/odbc/odbc_facts.h"
 
 namespace kestrel::db::odbc {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "db/connection_string.h"
+
 namespace kestrel::db::odbc {
 
 // The facts of the ODBC back end that the run uses and the self-check
-// reports, each defined here once.
-
-// The driver the connection string names, as it must be registered with the
-// driver manager (odbcinst.ini's section, or the Windows driver list).
-inline constexpr char kDriverName[] = "SQL Server";
+// reports, each defined once: the timeouts here, the driver name with the
+// connection string that names it.
+using db::kDriverName;
 
 // The login timeout set on every connection, in seconds: a log-in ends
 // within it (plus kWallClockMarginSeconds) whatever the server does.

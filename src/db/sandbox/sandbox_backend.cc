@@ -44,8 +44,8 @@ bool LoginAccepted(DeskFile& desk, const ConnectionString& cs) {
 }  // namespace
 
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
-                                            const ProgramIdentity& program) {
-  const std::string path = PathFromStateDirectory(program, cs.server);
+                                            const InstallationPaths& installation) {
+  const std::string path = PathFromStateDirectory(installation, cs.server);
   if (path.empty()) ThrowCannotOpenDatabase(path, cs.uid);
   std::unique_ptr<DeskFile> desk;
   bool accepted = false;

@@ -5,13 +5,13 @@
 
 #include "db/backend.h"
 #include "db/connection_string.h"
-#include "platform/program_identity.h"
+#include "platform/installed_paths.h"
 
 namespace kestrel::db::sandbox {
 
 // Opens the sandbox service desk file that the connection string's server
 // names (the router has taken off the "sandbox:" prefix; a relative path is
-// taken from the program's directory) and logs in with the
+// taken from the installation's state folder) and logs in with the
 // connection string's uid and password, checked against the desk's database
 // logins. Throws DatabaseFailure as SQL Server refuses a connection: 4060
 // "Cannot open database ..." when the file is missing or is no desk (the file
@@ -21,6 +21,6 @@ namespace kestrel::db::sandbox {
 // then runs the desk's procedures; see docs/sandbox-desk.md for the desk's
 // tables and behaviour.
 std::unique_ptr<Backend> OpenSandboxBackend(const ConnectionString& cs,
-                                            const ProgramIdentity& program);
+                                            const InstallationPaths& installation);
 
 }  // namespace kestrel::db::sandbox

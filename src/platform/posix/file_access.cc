@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/errno_error.h"
+#include "platform/posix/path_names.h"
 
 namespace kestrel {
 
@@ -24,22 +25,6 @@ bool Allowed(const std::string& path, int mode, FileAccess& access) {
   if (::access(path.c_str(), mode) == 0) return true;
   if (access.problem.empty()) access.problem = ErrnoError(errno, path).context();
   return false;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string AccountName(uid_t uid) {
-  // getpwuid_r with a buffer of the size the system suggests.
-  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return found->pw_name;
-  return std::to_string(uid);
 }
 
 // Whether an account other than root and `account` belongs to group `gid`,

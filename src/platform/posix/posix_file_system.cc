@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/posix/errno_error.h"
+#include "platform/posix/path_names.h"
 #include "platform/staged_file_name.h"
 
 namespace kestrel {
@@ -117,24 +117,6 @@ RunError NotARegularFile(const std::string& path, mode_t mode) {
   RunError error(kPathFileAccessError);
   error.set_context(path + ": not a regular file (" + kind + ")");
   return error;
-}
-
-// The folder `path` lies in ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The user name of `uid`, or its number when it has none.
-std::string AccountName(uid_t uid) {
-  std::string buffer(16384, '\0');
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 // Opens the regular file at `path` for appending, creating it when missing.

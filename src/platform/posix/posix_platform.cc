@@ -63,8 +63,8 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.program = IdentifyProgram(ExecutablePath(argc > 0 ? argv[0] : nullptr), '/', argc, argv);
   platform.clock = std::make_unique<PosixClock>();
   platform.files = std::make_unique<PosixFileSystem>();
-  platform.settings_file = LocateInstalledFile(InstalledFile::kSettings, platform.program).path;
-  platform.registry = std::make_unique<FileRegistry>(platform.settings_file);
+  platform.installation = LocateInstallation(platform.program, SystemPathSources());
+  platform.registry = std::make_unique<FileRegistry>(platform.installation.settings.path);
   return platform;
 }
 

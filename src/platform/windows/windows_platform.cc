@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/installed_paths.h"
 #include "platform/process_hardening.h"
 #include "platform/system_platform.h"
 #include "platform/windows/win32.h"
@@ -55,6 +56,30 @@ std::string ExecutablePath() {
   }
 }
 
+// The state folder the Windows installer recorded for this installation (the
+// "StateFolder" value of HKEY_LOCAL_MACHINE\Software\Kestrelbatch, which only
+// administrators may change); empty for a copy no installer put in place.
+std::string InstalledStateDirectory() {
+  constexpr wchar_t kKey[] = L"Software\\Kestrelbatch";
+  constexpr wchar_t kValue[] = L"StateFolder";
+  DWORD size = 0;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+          ERROR_SUCCESS ||
+      size < sizeof(wchar_t)) {
+    return {};
+  }
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_SZ, nullptr, value.data(),
+                     &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  value.resize(value.find(L'\0') == std::wstring::npos ? value.size() : value.find(L'\0'));
+  std::string folder = Utf8FromWide(value);
+  // The installer's folder properties end in a separator.
+  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
 }  // namespace
 
 int64_t CurrentProcessId() { return ::GetCurrentProcessId(); }
@@ -70,6 +95,11 @@ SystemPlatform OpenSystemPlatform(int argc, const char* const* argv) {
   platform.clock = std::make_unique<WindowsClock>();
   platform.files = std::make_unique<WindowsFileSystem>();
   platform.registry = std::make_unique<WindowsRegistry>();
+  PathSources sources = SystemPathSources();
+  sources.settings_in_machine_registry = true;
+  sources.percent_variables = true;
+  sources.installed_state_directory = InstalledStateDirectory();
+  platform.installation = LocateInstallation(platform.program, sources);
   return platform;
 }
 

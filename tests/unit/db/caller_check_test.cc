@@ -2,7 +2,6 @@
 // fake and the sandbox desk (and over ODBC: tests/integration).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "common/caller_check_cases.h"
@@ -41,13 +40,12 @@ using CallerCheckOnSandboxTest = db::sandbox::testing::SandboxDeskTest;
 
 TEST_F(CallerCheckOnSandboxTest, SandboxDeskAnswersEveryCase) {
   size_t calls = 0;
-  ProgramIdentity program;
-  program.program_directory = ProgramDirectory();
-  program.separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  const InstallationPaths installation = Installation();
   db::Connection connection([&](const db::ConnectionString& cs) -> std::unique_ptr<db::Backend> {
     db::ConnectionString desk = cs;
     desk.server = "desk.sqlite";
-    return std::make_unique<CountingBackend>(db::sandbox::OpenSandboxBackend(desk, program), calls);
+    return std::make_unique<CountingBackend>(db::sandbox::OpenSandboxBackend(desk, installation),
+                                             calls);
   });
   connection.Open(LoginString());
   caller_check::RunCases(connection, [&] { return calls; });

@@ -220,8 +220,8 @@ TEST(JsonReaderTest, ReadsJsonAndRefusesWhatIsNot) {
   EXPECT_EQ(value->Member("a")->Items()->size(), 4u);
   EXPECT_EQ(value->Member("a")->Items()->at(1).Integer(), -25);
   EXPECT_EQ(*value->Member("b")->Text(), "x\xC3\xA9\xF0\x9F\x98\x80\"\n");
-  for (const char* refused : {"", "{", "{\"a\":}", "[1,]", "01", "\"a\tb\"", "{} x", "tru",
-                              "\"\\x\"", "1.", "-"}) {
+  for (const char* refused :
+       {"", "{", "{\"a\":}", "[1,]", "01", "\"a\tb\"", "{} x", "tru", "\"\\x\"", "1.", "-"}) {
     EXPECT_FALSE(ReadJson(refused)) << refused;
   }
   EXPECT_FALSE(ReadJson(std::string(100, '[') + std::string(100, ']')));  // too deep

@@ -12,7 +12,6 @@
 #include "run/response_data.h"
 #include "run/response_file.h"
 #include "run/trap.h"
-#include "support/scoped_variable.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -161,13 +160,6 @@ TEST(WriteToLogFileTest, AppendsDatedLinesBesideTheExecutable) {
             "3/14/2002 2:05:09 PM - a | b - c\r\n");
 }
 
-// The log file variable set (or cleared) for one scope.
-class ScopedLogVariable : public ScopedVariable {
- public:
-  explicit ScopedLogVariable(const std::optional<std::string>& value)
-      : ScopedVariable(kLogFileVariable, value) {}
-};
-
 TEST(WriteToLogFileTest, VariableNamesTheLogFileUnlessUnsetOrEmpty) {
   const struct {
     std::optional<std::string> variable;
@@ -179,8 +171,8 @@ TEST(WriteToLogFileTest, VariableNamesTheLogFileUnlessUnsetOrEmpty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable.value_or("(unset)"));
-    ScopedLogVariable scoped(c.variable);
     TestRun run;
+    if (c.variable) run.Relocate(SourceBuildWith({{kLogFileVariable, *c.variable}}));
     run.files.directories.insert("/var/log/kestrelbatch/");
     WriteToLogFile(run.state, "x");
     EXPECT_EQ(LogFilePath(run.state), c.log_path);

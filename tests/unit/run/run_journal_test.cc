@@ -15,7 +15,6 @@
 #include "run/response_data.h"
 #include "run/response_file.h"
 #include "run/trap.h"
-#include "support/scoped_variable.h"
 #include "support/test_run.h"
 
 namespace kestrel::testing {
@@ -72,13 +71,8 @@ TEST(NotedReturnCodesTest, BoundedInNumberAndLength) {
 }
 
 TEST(RunJournalTest, RecordOfARunOnOneLine) {
-  ScopedVariable settings(kSettingsFileVariable, std::nullopt);
   TestRun run;
-  if (LocateInstalledFile(InstalledFile::kSettings, run.state.services.program).rule !=
-      PathRule::kBesideProgram) {
-    GTEST_SKIP() << "this build has a default settings file";
-  }
-  const RunJournal journal(run.state, "/apps/Kestrelbatch.reg");
+  const RunJournal journal(run.state);
   run.NameRequest("req\"42\n");
   run.state.ServerName = "db01,1433";
   run.state.Password = "s3cret!";
@@ -149,11 +143,14 @@ TEST(RunJournalTest, FailedRunsAndTheirFirstFailingCode) {
 }
 
 // A run that took no name and directory, or had no command line, is
-// recorded too; where the settings are the system's registry, the key is
+// recorded too; where the settings are the machine's registry, the key is
 // named.
 TEST(RunJournalTest, RunWithoutRequestRecordsNulls) {
   TestRun run("");
-  const RunJournal journal(run.state, "");
+  PathSources windows = SourceBuildWith();
+  windows.settings_in_machine_registry = true;
+  run.Relocate(windows);
+  const RunJournal journal(run.state);
   const std::string record = journal.Record(run.state);
   EXPECT_THAT(record, ::testing::HasSubstr(R"("request_name":null,"request_directory":null,)"
                                            R"("settings":"HKEY_LOCAL_MACHINE\\Software\\)"));
@@ -163,14 +160,14 @@ TEST(RunJournalTest, RunWithoutRequestRecordsNulls) {
 }
 
 TEST(RunJournalTest, WritesOneLinePerRunWhereTheVariableNamesTheJournal) {
-  ScopedVariable variable(kJournalFileVariable, "/var/log/kb/journal.jsonl");
   TestRun first;
   TestRun second;
   std::string journal_text;
   for (TestRun* run : {&first, &second}) {
+    run->Relocate(SourceBuildWith({{kJournalFileVariable, "/var/log/kb/journal.jsonl"}}));
     run->files.directories.insert("/var/log/kb/");
     run->files.files["/var/log/kb/journal.jsonl"] = journal_text;
-    const RunJournal journal(run->state, "");
+    const RunJournal journal(run->state);
     EXPECT_FALSE(journal.Write(run->state).has_value());
     const std::string written = run->files.files["/var/log/kb/journal.jsonl"];
     ASSERT_EQ(written.substr(0, journal_text.size()), journal_text);
@@ -182,13 +179,8 @@ TEST(RunJournalTest, WritesOneLinePerRunWhereTheVariableNamesTheJournal) {
 }
 
 TEST(RunJournalTest, NoJournalUnlessOneIsNamed) {
-  ScopedVariable variable(kJournalFileVariable, std::nullopt);
   TestRun run;
-  if (LocateInstalledFile(InstalledFile::kJournal, run.state.services.program).rule !=
-      PathRule::kNone) {
-    GTEST_SKIP() << "this build keeps a journal by default";
-  }
-  const RunJournal journal(run.state, "");
+  const RunJournal journal(run.state);
   EXPECT_FALSE(journal.Write(run.state).has_value());
   EXPECT_TRUE(run.files.files.empty());
 }
@@ -197,13 +189,13 @@ TEST(RunJournalTest, NoJournalUnlessOneIsNamed) {
 // log; the failure is handed back. One whose lock is held is written
 // without it after the wait.
 TEST(RunJournalTest, JournalThatCannotBeWrittenChangesNothingElse) {
-  ScopedVariable variable(kJournalFileVariable, "/var/log/kb/journal.jsonl");
   TestRun run;
+  run.Relocate(SourceBuildWith({{kJournalFileVariable, "/var/log/kb/journal.jsonl"}}));
   WriteToLogFile(run.state, "Kestrelbatch.exe started.");
   AppendToOutputData(run.state, "REQUEST_RETURN_CODE", "0");
   const std::string log = run.files.files[TestRun::kLogPath];
   const std::string response(run.state.OutputLines.Bytes());
-  const RunJournal journal(run.state, "");
+  const RunJournal journal(run.state);
 
   const std::optional<RunError> no_folder = journal.Write(run.state);
   ASSERT_TRUE(no_folder.has_value());

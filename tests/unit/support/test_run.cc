@@ -5,11 +5,32 @@
 
 namespace kestrel::testing {
 
+namespace {
+
+ProgramIdentity TestProgram(std::string command_line) {
+  return ProgramIdentity{"Kestrelbatch", "/apps", {std::move(command_line)}, '/'};
+}
+
+}  // namespace
+
 TestRun::TestRun(std::string command_line)
-    : state(Services{clock, files, registry,
-                     ProgramIdentity{"Kestrelbatch", "/apps", {std::move(command_line)}, '/'},
+    : state(Services{clock, files, registry, TestProgram(command_line),
+                     LocateInstallation(TestProgram(command_line), PathSources{}),
                      database.Opener(), standard_error}) {
   files.directories = {"/apps/", "/work/"};
+}
+
+PathSources SourceBuildWith(std::map<std::string, std::string> environment) {
+  PathSources sources;
+  sources.environment = [environment = std::move(environment)](const char* name) {
+    const auto found = environment.find(name);
+    return found == environment.end() ? std::string() : found->second;
+  };
+  return sources;
+}
+
+void TestRun::Relocate(const PathSources& sources) {
+  state.services.installation = LocateInstallation(state.services.program, sources);
 }
 
 void TestRun::NameRequest(const std::string& name) {

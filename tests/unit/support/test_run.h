@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 
 namespace kestrel::testing {
 
+// What a source build (no defaults baked in) whose process environment holds
+// `environment` locates its installation's paths from.
+PathSources SourceBuildWith(std::map<std::string, std::string> environment = {});
+
 // A clock that always tells the same time.
 class FixedClock : public Clock {
  public:
@@ -19,7 +24,9 @@ class FixedClock : public Clock {
 };
 
 // One run with in-memory services: files, registry, clock and a scripted
-// database. The program is /apps/Kestrelbatch; requests live in /work/.
+// database. The program is /apps/Kestrelbatch, located as a source build with
+// an empty environment (settings and log beside it, no journal); requests
+// live in /work/.
 struct TestRun {
   FixedClock clock;
   InMemoryFileSystem files;
@@ -33,6 +40,8 @@ struct TestRun {
   // string starts the run; set state.services.program.arguments for more.
   explicit TestRun(std::string command_line = "req42 /work");
 
+  // Locates the installation's paths again from `sources`.
+  void Relocate(const PathSources& sources);
   // Names the request as the main routine does from its command line: the
   // request `name` in the folder /work/.
   void NameRequest(const std::string& name = "req42");

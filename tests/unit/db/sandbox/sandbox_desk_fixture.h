@@ -71,16 +71,23 @@ class SandboxDeskTest : public ::testing::Test {
     return cs;
   }
 
+  // An installation whose state folder is this folder.
+  InstallationPaths Installation() const {
+    InstallationPaths installation;
+    installation.state_directory = ProgramDirectory();
+    installation.separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    return installation;
+  }
+
   // A new, unopened connection routed to the sandbox of this folder.
   std::unique_ptr<Connection> NewConnection() const {
-    ProgramIdentity program;
-    program.program_directory = ProgramDirectory();
-    program.separator = static_cast<char>(std::filesystem::path::preferred_separator);
     return std::make_unique<Connection>(RouteByServer(
         [](const ConnectionString&) -> std::unique_ptr<Backend> {
           throw DatabaseFailure({OwnError(kHresultFail, "Not a sandbox server", "08001")});
         },
-        [program](const ConnectionString& cs) { return OpenSandboxBackend(cs, program); }));
+        [installation = Installation()](const ConnectionString& cs) {
+          return OpenSandboxBackend(cs, installation);
+        }));
   }
 
   // The fixture's own open connection.

@@ -1,4 +1,4 @@
-#include "login/saved_login_store.h"
+#include "login/qt/saved_login_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "login/login_dialog_model.h"
 #include "platform/run_error.h"
 
 namespace kestrel::login {
@@ -26,14 +25,7 @@ constexpr QFileDevice::Permissions kGroupOrOther =
 std::unique_ptr<QSettings> Open(const std::optional<QString>& ini_path,
                                 const QString& application) {
   if (ini_path) return std::make_unique<QSettings>(*ini_path, QSettings::IniFormat);
-#ifdef Q_OS_WIN
-  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") +
-                                         QString::fromLatin1(kSavedSettingsKey) +
-                                         QLatin1Char('\\') + application,
-                                     QSettings::NativeFormat);
-#else
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application);
-#endif
 }
 
 // Takes every group and other permission off an existing file; the owner's

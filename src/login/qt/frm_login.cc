@@ -1,4 +1,4 @@
-#include "login/frm_login.h"
+#include "login/qt/frm_login.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,7 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "login/scramble_key.h"
+#include "login/qt/scramble_key.h"
 
 namespace kestrel::login {
 namespace {

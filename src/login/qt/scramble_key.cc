@@ -1,4 +1,4 @@
-#include "login/scramble_key.h"
+#include "login/qt/scramble_key.h"
 
 #include "login/scramble_key_file.h"
 

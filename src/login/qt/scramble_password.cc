@@ -1,4 +1,4 @@
-#include "login/scramble_password.h"
+#include "login/qt/scramble_password.h"
 
 #include "login/scramble_text.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "login/login_dialog_model.h"
-#include "login/login_run_state.h"
-#include "login/saved_login_store.h"
+#include "login/qt/login_run_state.h"
+#include "login/qt/saved_login_store.h"
 #include "platform/run_error.h"
 
 class QLabel;

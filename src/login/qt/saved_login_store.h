@@ -21,12 +21,11 @@ class SavedLoginStore {
 
 // SavedLoginStore through QSettings.
 //
-// Per-user store (default constructor): on Windows the per-user registry, in
-// the key SaveSetting uses
-// (HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<application>\<section>);
-// elsewhere the INI file QSettings keeps for the organisation <application>
-// in the user scope, i.e. $XDG_CONFIG_HOME/<application>.ini (normally
-// ~/.config/ZODOZUZarededArezozeri.ini).
+// Per-user store (default constructor): the INI file QSettings keeps for the
+// organisation <application> in the user scope, i.e.
+// $XDG_CONFIG_HOME/<application>.ini (normally
+// ~/.config/ZODOZUZarededArezozeri.ini). (Windows draws the dialog with Win32
+// and keeps the entries in the registry: win32/saved_login_registry.h.)
 //
 // File store (constructor with a path): the INI file at that path, whatever
 // the application (tests, or an explicit choice by the caller).
@@ -49,8 +48,7 @@ class QSettingsLoginStore : public SavedLoginStore {
   void SaveSetting(const QString& application, const QString& section, const QString& key,
                    const QString& value) override;
 
-  // Where entries of `application` go: the file path, or the registry key on
-  // Windows for the per-user store.
+  // The file the entries of `application` go to.
   QString Location(const QString& application) const;
 
  private:
