@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -45,7 +47,9 @@ class OperatorKitTest : public SandboxInstallTest {
               journal_before)
         << option << " wrote the journal";
     EXPECT_EQ(fs::exists(install.LogPath()), log_before) << option << " made the log";
-    if (log_before) EXPECT_EQ(ReadFileText(install.LogPath()), log_text) << option << " logged";
+    if (log_before) {
+      EXPECT_EQ(ReadFileText(install.LogPath()), log_text) << option << " logged";
+    }
     return result;
   }
 };
