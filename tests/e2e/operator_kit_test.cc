@@ -111,6 +111,9 @@ TEST_F(OperatorKitTest, MetricsCountTheCurrentAndTheRotatedJournal) {
 }
 
 TEST_F(OperatorKitTest, ProbeStatusesFollowThePluginConventions) {
+  // Settings only their owner reads, so the check itself has nothing to warn of.
+  fs::permissions(install.environment.at("KESTRELBATCH_REGISTRY"),
+                  fs::perms::owner_read | fs::perms::owner_write);
   ProcessResult result = RunOption("--probe");
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_THAT(result.output,
