@@ -23,6 +23,7 @@ packages=(
   sqlite3
   python3 jq
   scdoc dpkg-dev binutils lintian debootstrap
+  systemd  # systemd-analyze rates the service template's exposure (package test)
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core
   time

@@ -32,4 +32,14 @@ DatabaseFailure::DatabaseFailure(std::vector<DbError> records)
                                          : records.front().description),
       records_(std::move(records)) {}
 
+bool HasRecord(const std::vector<DbError>& records, std::string_view sql_state,
+               int32_t native_error) {
+  for (const DbError& record : records) {
+    if ((!sql_state.empty() && record.sql_state == sql_state) ||
+        (native_error != 0 && record.native_error == native_error))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace kestrel::db

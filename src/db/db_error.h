@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrel::db {
@@ -27,6 +28,16 @@ inline constexpr int32_t kHresultFail = -2147467259;              // E_FAIL
 inline constexpr int32_t kHresultServerError = -2147217900;       // DB_E_ERRORSINCOMMAND
 inline constexpr int32_t kHresultClosedConnection = -2146824584;  // operation on a closed object
 inline constexpr int32_t kHresultItemNotFound = -2146825023;      // no such item in a collection
+
+// Server error numbers the system tells apart.
+inline constexpr int32_t kServerCannotOpenDatabase = 4060;  // the login may not open the database
+inline constexpr int32_t kServerLoginFailed = 18456;        // the login was refused
+
+// Whether one of `records` has the SQLSTATE `sql_state` or the native error
+// `native_error`. An empty SQLSTATE and a native error of 0 match nothing, so
+// a record the driver made up (native 0) never passes for a server's error.
+bool HasRecord(const std::vector<DbError>& records, std::string_view sql_state,
+               int32_t native_error);
 
 // The HRESULT for one diagnostic record: chosen first from the server's error
 // number, then from the SQLSTATE. `from_server` tells a record the server sent

@@ -36,6 +36,8 @@ FrontDoorOption FrontDoorOptionOf(const std::vector<std::string>& arguments) {
   if (arguments[0] == "--help" || arguments[0] == "-h") return FrontDoorOption::kHelp;
   if (arguments[0] == "--version" || arguments[0] == "-V") return FrontDoorOption::kVersion;
   if (arguments[0] == "--check") return FrontDoorOption::kCheck;
+  if (arguments[0] == "--probe") return FrontDoorOption::kProbe;
+  if (arguments[0] == "--metrics") return FrontDoorOption::kMetrics;
   return FrontDoorOption::kNone;
 }
 

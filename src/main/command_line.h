@@ -26,7 +26,7 @@ bool CommandLineNamesNameAndDirectory(const std::vector<std::string>& arguments)
 // of exactly one entry spelled this way selects one ("-h" and "-V" as short
 // forms of "--help" and "--version"); anything else is a request, whatever
 // its names look like.
-enum class FrontDoorOption { kNone, kHelp, kVersion, kCheck };
+enum class FrontDoorOption { kNone, kHelp, kVersion, kCheck, kProbe, kMetrics };
 FrontDoorOption FrontDoorOptionOf(const std::vector<std::string>& arguments);
 
 }  // namespace kestrel

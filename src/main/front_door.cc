@@ -46,7 +46,7 @@ std::string InstalledFilesText(const InstallationPaths& installation) {
 
 std::string UsageText(const InstallationPaths& installation) {
   return R"(Usage: Kestrelbatch NAME DIRECTORY
-       Kestrelbatch --check | --help | --version | -h | -V
+       Kestrelbatch --check | --probe | --metrics | --help | --version | -h | -V
 
 Handles one request: reads DIRECTORY/NAME.in, does the service-desk work it
 asks for through the database, writes the answer to DIRECTORY/NAME.out and
@@ -70,14 +70,25 @@ Files:
 Text is UTF-8 whatever the environment's locale says.
 
 Exit status:
-  A request run exits 0: its outcome is in the response and the log.
+  A request run exits 0: its outcome is in the response and the log. With
+  KESTRELBATCH_EXIT_STATUS=outcome it exits 1 when the run failed as the
+  run journal counts it (no connection, no response, a return code not 0).
   --check exits 0 when a request could run, 1 when not.
+  --probe exits 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
 
 Options:
-  --check        test the login settings, the log, the text encoding, the
-                 driver and the database log-in step by step and say what is
-                 wrong; calls no service-desk procedure, writes no response
-                 and no log
+  --check        test the login settings, the log and journal, the free
+                 space, the text encoding, the request folders named in
+                 $KESTRELBATCH_CHECK_FOLDERS, the driver and the database
+                 log-in step by step and say what is wrong; calls no
+                 service-desk procedure, writes no response and no log
+  --probe        the same checks within a time bound, and the journal's
+                 failed runs, as a monitoring plugin: one summary line with
+                 performance data, then the details (thresholds from
+                 $KESTRELBATCH_PROBE_WINDOW_MINUTES, _FAILED_WARNING,
+                 _FAILED_CRITICAL, _TIMEOUT_SECONDS)
+  --metrics      the run journal's counts in Prometheus's text format, for
+                 a metrics exporter's textfile collector
   --help, -h     show this text
   --version, -V  show the version
 

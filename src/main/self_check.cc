@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -14,10 +15,12 @@
 #include "kestrel_version.h"
 #include "main/shown_path.h"
 #include "platform/ascii_text.h"
+#include "platform/environment.h"
 #include "platform/file_access.h"
 #include "platform/file_registry.h"
 #include "platform/installed_paths.h"
 #include "platform/machine_key_rights.h"
+#include "run/database_connection.h"
 #include "run/log_file.h"
 #include "run/login_settings.h"
 #include "run/run_state.h"
@@ -33,20 +36,25 @@ class Report {
 
   void Section(std::string_view title) { out_ << '\n' << title << '\n' << std::flush; }
   void Ok(std::string_view text) { Line("ok", text); }
-  void Warn(std::string_view text) { Line("WARN", text); }
+  void Warn(std::string_view text) {
+    ++verdict_.warnings;
+    Line("WARN", text);
+  }
   void Fail(std::string_view text) {
-    ++failures_;
+    if (verdict_.failures++ == 0) verdict_.first_failure = text;
     Line("FAIL", text);
   }
   void Hint(std::string_view text) { Line("hint", text); }
   void Note(std::string_view text) { Line("", text); }
 
-  int failures() const { return failures_; }
+  const SelfCheckVerdict& verdict() const { return verdict_; }
 
-  // The lines and failures of a report written aside, in its place here.
-  void Append(const std::string& lines, int failures) {
+  // The lines and verdict of a report written aside, in its place here.
+  void Append(const std::string& lines, const SelfCheckVerdict& aside) {
     out_ << lines << std::flush;
-    failures_ += failures;
+    if (verdict_.failures == 0) verdict_.first_failure = aside.first_failure;
+    verdict_.failures += aside.failures;
+    verdict_.warnings += aside.warnings;
   }
 
  private:
@@ -55,7 +63,7 @@ class Report {
   }
 
   std::ostream& out_;
-  int failures_ = 0;
+  SelfCheckVerdict verdict_;
 };
 
 // Characters of UTF-8 text (bytes that do not continue a sequence).
@@ -63,23 +71,6 @@ size_t CharacterCount(std::string_view text) {
   size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
-}
-
-const char* TypeName(uint32_t type) {
-  switch (type) {
-    case kRegSz:
-      return "REG_SZ";
-    case kRegExpandSz:
-      return "REG_EXPAND_SZ";
-    case kRegBinary:
-      return "REG_BINARY";
-    case kRegDword:
-      return "REG_DWORD";
-    case kRegMultiSz:
-      return "REG_MULTI_SZ";
-    default:
-      return "an unusual type";
-  }
 }
 
 const std::string kLoginKeyName = LoginKeyFullName();
@@ -91,54 +82,68 @@ std::string Because(const FileAccess& access) {
 }
 
 std::string ModeText(uint32_t mode) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
   return text;
 }
 
-// Why a run cannot append to the log (or journal) at `path`, and the fix;
-// nullopt when it can. Permission problems say so, with the file's owner and
-// the account the check runs as.
+// Why a run cannot append to the log (or journal) at `path`, and the fix.
+// Whether it can is the file system's own diagnosis (`fault`, from
+// FileSystem::InspectAppend); what is there is told from a look at it.
 struct Unusable {
   std::string why;
   std::string fix;
   bool refused = false;  // by the rule that keeps other accounts out: a run never writes it
 };
 
-std::optional<Unusable> WhyCannotAppend(FileSystem& files, const std::string& what,
-                                        const std::string& path, std::string_view variable) {
-  if (const std::optional<AppendFault> fault = files.InspectAppend(path);
-      fault && !fault->fix.empty())
-    return Unusable{what + " " + fault->error.context(), fault->fix, true};
+Unusable WhyCannotAppend(const AppendFault& fault, const std::string& what, const std::string& path,
+                         std::string_view variable) {
+  // Refused by the rule that keeps other accounts out: a run never writes it.
+  if (!fault.fix.empty()) return {what + " " + fault.error.context(), fault.fix};
   const FileAccess access = InspectFileAccess(path);
   const std::string account = CurrentAccountName();
   const std::string elsewhere =
       "name a file the account " + account + " may write with " + std::string(variable);
   if (access.blocked) {
-    return Unusable{what + " " + path + ": permission denied" + Because(access),
-                    "let the account " + account + " reach the folder, or " + elsewhere};
+    return {what + " " + path + ": permission denied" + Because(access),
+            "let the account " + account + " reach the folder, or " + elsewhere};
   }
   if (access.exists && !access.regular) {
-    return Unusable{what + " " + path + " is " + access.kind + ", not a regular file",
-                    "remove it, or " + elsewhere};
+    return {what + " " + path + " is " + access.kind + ", not a regular file",
+            "remove it, or " + elsewhere};
   }
-  if (access.exists && !access.writable) {
-    // Where the platform knows the owner, a refusal names it and the mode.
-    const bool refused_by_owner =
-        !access.owner.empty() && access.problem.find("Permission denied") != std::string::npos;
-    return Unusable{refused_by_owner ? what + " " + path + ": permission denied: it belongs to " +
-                                           access.owner + " (mode " + ModeText(access.mode) +
-                                           "), and this account (" + account + ") may not write it"
-                                     : what + " " + path + " cannot be written by this account (" +
-                                           account + ")" + Because(access),
-                    "chown " + account + " " + path + ", or " + elsewhere};
+  if (access.exists) {
+    const bool refused_by_owner = !fault.owner.empty() && fault.error.number() == kPermissionDenied;
+    return {!refused_by_owner ? what + " " + path + " cannot be written by this account (" +
+                                    account + ")" + Because(access)
+                              : what + " " + path + ": permission denied: it belongs to " +
+                                    fault.owner + " (mode " + ModeText(access.mode) +
+                                    "), and this account (" + account + ") may not write it",
+            "chown " + account + " " + path + ", or " + elsewhere};
   }
-  if (!access.exists && !access.writable) {
-    return Unusable{what + " " + path + " cannot be created by this account (" + account + ")" +
-                        Because(access),
-                    "let the account " + account + " write its folder, or " + elsewhere};
+  return {what + " " + path + " cannot be created by this account (" + account + ")" +
+              (access.problem.empty() ? " (" + fault.error.context() + ")" : Because(access)),
+          "let the account " + account + " write its folder, or " + elsewhere};
+}
+
+// Below this many free bytes a line or record may not fit: writes fail.
+constexpr uint64_t kFullBelowBytes = 64 * 1024;
+// Below this many a busy day's log may not fit: a warning.
+constexpr uint64_t kLowBelowBytes = 100 * 1024 * 1024;
+
+// The free space where `what` at `path` lives: a failure when writes would
+// fail, a warning when little is left.
+void CheckFreeSpace(const std::string& what, const std::string& path, Report& report) {
+  const std::optional<uint64_t> free_bytes = InspectFileAccess(path).free_bytes;
+  if (!free_bytes || *free_bytes >= kLowBelowBytes) return;
+  const std::string left = std::to_string(*free_bytes / 1024) + " KiB free";
+  if (*free_bytes < kFullBelowBytes) {
+    report.Fail("the file system of " + what + " " + path + " is full (" + left +
+                "): its writes fail");
+  } else {
+    report.Warn("the file system of " + what + " " + path + " has " + left);
   }
-  return std::nullopt;
+  report.Hint("make room there, or move the file to a file system with room");
 }
 
 // The settings file itself: there, readable, private, well-formed. True when
@@ -206,10 +211,16 @@ bool CheckSettingsFile(const ShownPath& file, Report& report) {
   }
   report.Ok("settings file " + path + " is read");
   report.Note("chosen: " + file.rule);
-  if (access.others_can_read) {
+  if (access.readable_beyond_account) {
     report.Warn(
         "its group or others can read the settings file, which holds the database password");
-    report.Hint("let only the account that runs Kestrelbatch read it: chmod 600 " + path);
+    // Each fix keeps the file readable by this account, so none leads into a refusal.
+    if (access.owner == CurrentAccountName()) {
+      report.Hint("let only the account that runs Kestrelbatch read it: chmod 600 " + path);
+    } else {
+      report.Hint("let only root and the account that runs Kestrelbatch read it: chmod 640 " +
+                  path + " with a group that holds that account alone (the package's own)");
+    }
   }
   return true;
 }
@@ -218,6 +229,9 @@ struct LoginSettings {
   std::string user;
   std::string password;
   std::string server;
+  // A problem was counted that a log-in would only repeat (the example's
+  // placeholder password).
+  bool cause_counted = false;
 };
 
 // The forms a "Server" setting takes, for an empty or missing one.
@@ -238,7 +252,7 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
     return {};
   }
   if (!IsLoginValueType(type)) {
-    report.Fail("value " + Quoted(name) + " is of type " + TypeName(type) +
+    report.Fail("value " + Quoted(name) + " is of type " + RegistryTypeName(type) +
                 ", which a run reads as empty; store it as a string value");
     return {};
   }
@@ -249,6 +263,10 @@ std::string CheckLoginValue(Registry& registry, RegistryKey key, const std::stri
   if (text.empty()) {
     report.Fail("value " + Quoted(name) + " is " + kind + " and empty");
     if (name == kServerValueName) HintServerForms(report);
+  } else if (secret && text == kExamplePassword) {
+    report.Fail("value " + Quoted(name) + " is still the example's placeholder " +
+                Quoted(kExamplePassword));
+    report.Hint("write the database login's password there");
   } else if (secret) {
     report.Ok("value " + Quoted(name) + " is " + kind + ", set, " +
               std::to_string(CharacterCount(text)) + " characters");
@@ -297,51 +315,83 @@ std::optional<LoginSettings> CheckLoginKey(Registry& registry, const std::string
   registry.CloseKey(key);
   if (settings.user.empty() || settings.password.empty() || settings.server.empty())
     return std::nullopt;
+  settings.cause_counted = settings.password == kExamplePassword;
   return settings;
 }
 
-// The log a run appends to, and the journal when one is kept.
-void CheckRunFiles(const InstallationPaths& installation, FileSystem& files, Report& report) {
+// The log a run appends to, and the journal when one is kept: each must take
+// a line, on a file system with room for it.
+void CheckRunFiles(const RunState& state, Report& report) {
   report.Note("checked for the account " + CurrentAccountName());
-  const InstalledPath& log = installation.log;
+  const InstalledPath& log = state.services.installation.log;
   const ShownPath shown_log = ShowInstalledPath(log);
-  if (const std::optional<Unusable> problem =
-          WhyCannotAppend(files, "log", shown_log.path, log.variable)) {
-    report.Fail(problem->why);
+  if (const std::optional<AppendFault> fault = LogFileFault(state)) {
+    const Unusable problem = WhyCannotAppend(*fault, "log", shown_log.path, log.variable);
+    report.Fail(problem.why);
     report.Note("chosen: " + shown_log.rule);
-    report.Hint(problem->fix);
+    report.Hint(problem.fix);
   } else {
     report.Ok("log " + shown_log.path +
               (InspectFileAccess(shown_log.path).exists
                    ? " can be written"
                    : " does not exist yet and can be created"));
     report.Note("chosen: " + shown_log.rule);
+    CheckFreeSpace("log", shown_log.path, report);
   }
 
-  const InstalledPath& journal = installation.journal;
+  const InstalledPath& journal = state.services.installation.journal;
   if (journal.rule == PathRule::kNone) {
     report.Ok(std::string("run journal not kept (") + journal.variable.data() + " names one)");
     return;
   }
   const ShownPath shown_journal = ShowInstalledPath(journal);
-  if (const std::optional<Unusable> problem =
-          WhyCannotAppend(files, "run journal", shown_journal.path, journal.variable)) {
-    if (problem->refused) {
-      report.Fail(problem->why + "; runs go on, unrecorded");
-    } else {
-      report.Warn(problem->why + "; runs go on, unrecorded");
-    }
+  if (const std::optional<AppendFault> fault =
+          state.services.files.InspectAppend(shown_journal.path)) {
+    // Runs would go on, but monitoring would lose every record.
+    const Unusable problem =
+        WhyCannotAppend(*fault, "run journal", shown_journal.path, journal.variable);
+    report.Fail(problem.why + "; runs would go unrecorded");
     report.Note("chosen: " + shown_journal.rule);
-    report.Hint(problem->fix);
+    report.Hint(problem.fix);
   } else {
     report.Ok("run journal " + shown_journal.path + " can be written");
     report.Note("chosen: " + shown_journal.rule);
+    CheckFreeSpace("run journal", shown_journal.path, report);
   }
+}
+
+// A folder requests are answered in: the account creates the staged answer
+// there and renames it into place; whoever else may write it may place
+// requests and remove answers.
+void CheckRequestFolder(RunState& state, const std::string& folder, Report& report) {
+  const std::string probe_name = folder + state.services.program.separator + "NAME.out";
+  if (const std::optional<AppendFault> fault = state.services.files.InspectAppend(probe_name)) {
+    if (const FileAccess access = InspectFileAccess(folder); !access.exists && !access.blocked) {
+      report.Fail("request folder " + folder + " does not exist" + Because(access));
+      report.Hint("make it for the account that runs Kestrelbatch: install -d -o " +
+                  CurrentAccountName() + " " + folder);
+      return;
+    }
+    report.Fail("request folder " + folder + ": this account (" + CurrentAccountName() +
+                ") may not create and rename files there (" + fault->error.context() + ")");
+    report.Hint("let the account that runs Kestrelbatch write the folder: chown " +
+                CurrentAccountName() + " " + folder);
+    return;
+  }
+  const FileAccess access = InspectFileAccess(folder);
+  report.Ok("request folder " + folder + " takes answers");
+  if (access.others_can_write && (access.mode & 01000) == 0) {
+    report.Warn("its group or others may write request folder " + folder + " (mode " +
+                ModeText(access.mode) + "): they may remove or replace its files");
+    report.Hint("let only the callers' group write it and keep their files apart: chmod 1770 " +
+                folder);
+  }
+  CheckFreeSpace("request folder", folder, report);
 }
 
 void CheckProgram(const RunState& state, const TextEncoding& encoding, Report& report) {
   report.Ok("program directory " + state.ProgramDirectory());
-  CheckRunFiles(state.services.installation, state.services.files, report);
+  CheckRunFiles(state, report);
   if (encoding.codeset != "UTF-8") {
     report.Fail("text encoding " + encoding.codeset +
                 ": no UTF-8 locale is installed (character type " + encoding.locale + ")");
@@ -361,40 +411,35 @@ void PrintRecords(const db::DatabaseFailure& failure, Report& report) {
   }
 }
 
-bool HasRecord(const db::DatabaseFailure& failure, std::string_view sql_state,
-               int32_t native_error) {
-  for (const db::DbError& record : failure.records()) {
-    if (record.sql_state == sql_state || (native_error != 0 && record.native_error == native_error))
-      return true;
-  }
-  return false;
-}
-
 std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
   return text;
 }
 
-// Opens the database as a run does and closes it again at once. Returns the
-// failure, whose records it has shown, when the log-in does not succeed. A
-// failure that follows from a cause already counted is shown, not counted.
-std::optional<db::DatabaseFailure> TryLogIn(RunState& state, const LoginSettings& settings,
-                                            Report& report, bool cause_counted = false) {
-  db::ConnectionString cs;
-  cs.uid = settings.user;
-  cs.password = settings.password;
-  cs.server = settings.server;
+// Opens the database as a run does, with the run's own connection string,
+// and closes it again at once. Returns the failure, whose records it has
+// shown, when the log-in does not succeed. The failure counts as one problem,
+// unless it follows from a cause already counted, or `cause` (told from its
+// records) names one, which then counts instead.
+std::optional<db::DatabaseFailure> TryLogIn(
+    RunState& state, const LoginSettings& settings, Report& report, bool cause_counted,
+    const std::function<std::string(const std::vector<db::DbError>&)>& cause = {}) {
+  state.UserId = settings.user;
+  state.Password = settings.password;
+  state.ServerName = settings.server;
   const auto started = std::chrono::steady_clock::now();
   try {
-    state.services.open_database(cs).reset();
+    state.services.open_database(ConnectionStringFor(state)).reset();
     report.Ok("logged in as " + settings.user + " in " +
               Seconds(std::chrono::steady_clock::now() - started));
     return std::nullopt;
   } catch (const db::DatabaseFailure& failure) {
     const std::string text = "the log-in as " + settings.user + " failed after " +
                              Seconds(std::chrono::steady_clock::now() - started) + ":";
-    if (cause_counted) {
+    const std::string named = cause ? cause(failure.records()) : std::string();
+    if (!named.empty() && !cause_counted) report.Fail(named);
+    if (cause_counted || !named.empty()) {
       report.Note("so " + text);
     } else {
       report.Fail(text);
@@ -423,16 +468,15 @@ void CheckSandbox(RunState& state, const SelfCheckSetup& setup, const LoginSetti
     report.Fail("desk " + desk + " is not a file this user can read and write" + Because(access));
     return;
   }
-  const std::optional<db::DatabaseFailure> failure = TryLogIn(state, settings, report);
-  if (!failure) return;
-  if (HasRecord(*failure, "", 4060)) {
-    report.Fail(desk + " is not a sandbox desk");
-    report.Hint("point \"Server\" at a desk made by kestrel-sandbox create");
-  } else if (HasRecord(*failure, "", 18456)) {
-    report.Hint(
-        "the desk refused the login: check \"User\" and \"Password\" against the desk's logins "
-        "(kestrel-sandbox add-login)");
-  }
+  CheckFreeSpace("desk", desk, report);
+  db::sandbox::SandboxLoginHint hint;
+  const std::optional<db::DatabaseFailure> failure =
+      TryLogIn(state, settings, report, settings.cause_counted,
+               [&](const std::vector<db::DbError>& records) {
+                 if (setup.sandbox_login_hint) hint = setup.sandbox_login_hint(records, desk);
+                 return hint.cause;
+               });
+  if (failure && !hint.hint.empty()) report.Hint(hint.hint);
 }
 
 // The driver-registration script where a package installs it:
@@ -451,7 +495,7 @@ std::string InstalledRegistrationScript(const ProgramIdentity& program) {
 
 void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings& settings,
                Report& report) {
-  const db::ConnectionString run_defaults;
+  const std::string database = ConnectionStringFor(state).database;
   const std::string driver = db::odbc::kDriverName;
   bool registered = true;
   std::optional<std::string> driver_problem;
@@ -485,28 +529,37 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
                 " is written with a colon; the driver reads a port "
                 "after a comma: \"host,port\"");
   }
-  log_in.Note("connecting to " + Quoted(settings.server) + ", database " +
-              Quoted(run_defaults.database) + " (login timeout " +
-              std::to_string(db::odbc::kLoginTimeoutSeconds) + " s, query timeout " +
-              std::to_string(db::odbc::kQueryTimeoutSeconds) + " s)");
+  // "host," or "host\": the driver would read the host alone and blame it.
+  bool cause_counted = driver_problem.has_value() || settings.cause_counted;
+  if (const size_t cut = settings.server.find_first_of(",\\");
+      cut != std::string::npos && cut + 1 == settings.server.size()) {
+    log_in.Fail("the server " + Quoted(settings.server) + " has an empty " +
+                (settings.server[cut] == ',' ? "port" : "instance name"));
+    HintServerForms(log_in);
+    cause_counted = true;
+  }
+  log_in.Note("connecting to " + Quoted(settings.server) + ", database " + Quoted(database) +
+              " (login timeout " + std::to_string(db::odbc::kLoginTimeoutSeconds) +
+              " s, query timeout " + std::to_string(db::odbc::kQueryTimeoutSeconds) + " s)");
   if (const auto stalled =
           setup.odbc_name_lookup ? setup.odbc_name_lookup(settings.server) : std::nullopt) {
+    report.Append(log_in_lines.str(), log_in.verdict());
     report.Fail(stalled->finding);
     report.Hint(stalled->hint);
     return;
   }
   const std::optional<db::DatabaseFailure> failure =
-      TryLogIn(state, settings, log_in, driver_problem.has_value());
+      TryLogIn(state, settings, log_in, cause_counted);
   if (driver_problem && failure) {
     report.Fail(*driver_problem);
   } else if (driver_problem) {
     report.Warn(*driver_problem + ", yet the driver manager reached it");
   }
-  report.Append(log_in_lines.str(), log_in.failures());
+  report.Append(log_in_lines.str(), log_in.verdict());
   if (!failure || !setup.odbc_login_hint) return;
   db::odbc::LoginHintContext context;
   context.driver_name = driver;
-  context.database = run_defaults.database;
+  context.database = database;
   context.driver_registered = registered;
   context.server = settings.server;
   context.registration_script = InstalledRegistrationScript(state.services.program);
@@ -516,10 +569,9 @@ void CheckOdbc(RunState& state, const SelfCheckSetup& setup, const LoginSettings
 
 }  // namespace
 
-int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out) {
+SelfCheckVerdict CheckInstallation(RunState& state, const SelfCheckSetup& setup,
+                                   std::ostream& out) {
   Report report(out);
-  out << "Kestrelbatch " << kProjectVersion << ": what a request run of this installation needs\n";
-
   report.Section("Login settings");
   // A settings file that fails is the one cause: its key is not looked into.
   std::optional<LoginSettings> settings;
@@ -536,6 +588,12 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
   report.Section("Program");
   CheckProgram(state, setup.encoding, report);
 
+  if (!setup.request_folders.empty()) {
+    report.Section("Request folders");
+    for (const std::string& folder : setup.request_folders)
+      CheckRequestFolder(state, folder, report);
+  }
+
   if (settings) {
     const bool sandbox = db::SandboxDeskOf(settings->server).has_value();
     report.Section(sandbox ? "Database (sandbox desk)" : "Database (ODBC)");
@@ -545,13 +603,17 @@ int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out
       CheckOdbc(state, setup, *settings, report);
     }
   }
+  return report.verdict();
+}
 
+int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out) {
+  out << "Kestrelbatch " << kProjectVersion << ": what a request run of this installation needs\n";
+  const int failures = CheckInstallation(state, setup, out).failures;
   out << '\n'
-      << (report.failures() == 0
-              ? "A request could run.\n"
-              : "A request could not run: " + std::to_string(report.failures()) +
-                    (report.failures() == 1 ? " problem" : " problems") + " above.\n");
-  return report.failures() == 0 ? 0 : 1;
+      << (failures == 0 ? "A request could run.\n"
+                        : "A request could not run: " + std::to_string(failures) +
+                              (failures == 1 ? " problem" : " problems") + " above.\n");
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace kestrel

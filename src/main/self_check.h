@@ -9,6 +9,7 @@
 #include "db/db_error.h"
 #include "db/driver_manager.h"
 #include "db/odbc/odbc_backend.h"
+#include "db/sandbox/login_hint.h"
 #include "platform/text_encoding.h"
 
 namespace kestrel {
@@ -31,16 +32,37 @@ struct SelfCheckSetup {
   // time (see db::odbc::FindStalledNameLookup); unset: no lookup is made.
   std::function<std::optional<db::odbc::StalledLookup>(const std::string& server)>
       odbc_name_lookup = {};
+  // The login hint for a sandbox desk (see db::sandbox::SandboxLoginHintFor).
+  std::function<db::sandbox::SandboxLoginHint(const std::vector<db::DbError>&,
+                                              const std::string& desk)>
+      sandbox_login_hint = {};
+  // Request folders to look into (the account may create and rename files
+  // there; who else may write them; free space); none when empty.
+  std::vector<std::string> request_folders = {};
+};
+
+// What the check found, for the probe's verdict.
+struct SelfCheckVerdict {
+  int failures = 0;  // each cause counted once
+  int warnings = 0;
+  std::string first_failure;  // the first failure's line; empty when none
 };
 
 // Tests, step by step and in plain words on `out`, what a request run of
 // this installation needs: the login settings (the password only as set or
-// not and its length), the program directory and its log, the text encoding,
+// not and its length; the example's placeholder named), the program
+// directory, the log and journal (can a line be appended; the free space
+// where they live), the text encoding, the request folders it is told of,
 // and the database a run would use, through the run's own back-end opener
-// (the driver manager's registration, then a real log-in with the run's
-// connection string and timeouts, every diagnostic record shown). It calls
-// no service-desk procedure and writes no response and no log line.
-// Returns 0 when a request could run, 1 when not.
+// and connection string (the driver manager's registration, then a real
+// log-in with the run's timeouts, every diagnostic record shown). A failure
+// that follows from a cause already counted is shown, not counted again. It
+// calls no service-desk procedure and writes no response, no log line and no
+// journal record.
+SelfCheckVerdict CheckInstallation(RunState& state, const SelfCheckSetup& setup, std::ostream& out);
+
+// "Kestrelbatch --check": CheckInstallation between a title and a last line
+// that says whether a request could run. Returns 0 when one could, 1 when not.
 int RunSelfCheck(RunState& state, const SelfCheckSetup& setup, std::ostream& out);
 
 }  // namespace kestrel

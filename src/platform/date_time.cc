@@ -71,4 +71,55 @@ std::string Iso8601Text(const ZonedDateTime& value) {
   return text;
 }
 
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar
+// (Howard Hinnant's days_from_civil).
+int64_t DaysFromCivil(int year, int month, int day) {
+  const int64_t y = year - (month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t year_of_era = y - era * 400;
+  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// The number of `digits` decimal digits at `text[at]`, or -1.
+int DigitsAt(std::string_view text, size_t at, size_t digits) {
+  if (at + digits > text.size()) return -1;
+  int value = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<ZonedDateTime> ParseIso8601(std::string_view text) {
+  // "YYYY-MM-DDThh:mm:ss.mmm+hh:mm", 29 characters.
+  if (text.size() != 29 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || (text[23] != '+' && text[23] != '-') || text[26] != ':')
+    return std::nullopt;
+  const int fields[] = {DigitsAt(text, 0, 4),  DigitsAt(text, 5, 2),  DigitsAt(text, 8, 2),
+                        DigitsAt(text, 11, 2), DigitsAt(text, 14, 2), DigitsAt(text, 17, 2),
+                        DigitsAt(text, 20, 3), DigitsAt(text, 24, 2), DigitsAt(text, 27, 2)};
+  for (const int field : fields) {
+    if (field < 0) return std::nullopt;
+  }
+  ZonedDateTime value;
+  value.local = DateTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  value.millisecond = fields[6];
+  value.utc_offset_minutes = (text[23] == '-' ? -1 : 1) * (fields[7] * 60 + fields[8]);
+  return value;
+}
+
+int64_t UnixMilliseconds(const ZonedDateTime& value) {
+  const DateTime& t = value.local;
+  const int64_t local_seconds =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return (local_seconds - int64_t{value.utc_offset_minutes} * 60) * 1000 + value.millisecond;
+}
+
 }  // namespace kestrel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -25,6 +28,13 @@ struct ZonedDateTime {
 
 // ISO 8601 with the offset: "2026-12-17T13:42:05.123+01:00" ("+00:00" for UTC).
 std::string Iso8601Text(const ZonedDateTime& value);
+
+// The text Iso8601Text writes, read back; nullopt for any other text.
+std::optional<ZonedDateTime> ParseIso8601(std::string_view text);
+
+// The moment as milliseconds since 1970-01-01T00:00:00Z (UTC epoch
+// milliseconds), for records compared across time zones without string work.
+int64_t UnixMilliseconds(const ZonedDateTime& value);
 
 // The general date form in the United States layout: "M/D/YYYY h:mm:ss AM".
 // At exactly midnight only the date is written; a value on the zero date

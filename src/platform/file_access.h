@@ -15,11 +15,19 @@ struct FileAccess {
   // Whether anything is there cannot be known: a folder on the way may not be
   // searched by this process (`problem` names it).
   bool blocked = false;
-  bool regular = false;           // a regular file, not a directory, FIFO or device
-  bool readable = false;          // by this process
-  bool writable = false;          // by this process; a missing file: can be created
-  bool others_can_read = false;   // its group or others may read it
+  bool regular = false;   // a regular file, not a directory, FIFO or device
+  bool readable = false;  // by this process
+  bool writable = false;  // by this process; a missing file: can be created
+  // Someone besides root and this process's account may read it: others,
+  // or its group where that group holds another account (as a member or as
+  // its primary group). A group of this account alone reads nothing more
+  // than the account does. Always false on Windows.
+  bool readable_beyond_account = false;
   bool others_can_write = false;  // its group or others may write it
+  // The bytes an unprivileged writer may still use on the file system that
+  // holds the file (or the folder it would be created in); nullopt when the
+  // platform cannot tell.
+  std::optional<uint64_t> free_bytes;
   // What is there when it is not a regular file: "a directory", "a FIFO", ...
   std::string kind;
   // The owning account's name (its number when it has none) and the

@@ -25,6 +25,23 @@ constexpr std::array<Root, 7> kRoots{{
 
 }  // namespace
 
+const char* RegistryTypeName(uint32_t type) {
+  switch (type) {
+    case kRegSz:
+      return "REG_SZ";
+    case kRegExpandSz:
+      return "REG_EXPAND_SZ";
+    case kRegBinary:
+      return "REG_BINARY";
+    case kRegDword:
+      return "REG_DWORD";
+    case kRegMultiSz:
+      return "REG_MULTI_SZ";
+    default:
+      return "an unusual type";
+  }
+}
+
 std::optional<RegistryKey> PredefinedKeyByName(std::string_view name) {
   if (name.empty()) return std::nullopt;
   for (const Root& root : kRoots) {

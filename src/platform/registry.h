@@ -50,6 +50,10 @@ inline constexpr uint32_t kRegBinary = 3;
 inline constexpr uint32_t kRegDword = 4;
 inline constexpr uint32_t kRegMultiSz = 7;
 
+// A value type's name as the registry editor shows it ("REG_SZ"), or "an
+// unusual type".
+const char* RegistryTypeName(uint32_t type);
+
 // Access rights.
 inline constexpr uint32_t kKeyRead = 0x20019;
 

@@ -35,6 +35,10 @@ inline constexpr char kServerValueName[] = "Server";
 inline constexpr char kMissingLoginCode[] = "50002";
 inline constexpr char kMissingLoginMessage[] = "Some or all database login information is missing.";
 
+// The password the shipped example settings file (Kestrelbatch.reg.example)
+// holds until an operator writes the real one; the self-check names it.
+inline constexpr char kExamplePassword[] = "change-me";
+
 // The registry value types a run takes a setting from (REG_SZ and REG_DWORD);
 // a value of any other type reads as empty.
 bool IsLoginValueType(uint32_t type);

@@ -67,6 +67,7 @@ std::string RunJournal::Record(const RunState& state) const {
   const RunRecord& record = state.record;
   JsonObjectText json;
   json.Add("time", Iso8601Text(started_))
+      .Add("time_unix_ms", UnixMilliseconds(started_))
       .Add("pid", CurrentProcessId())
       .Add("program", Bounded(state.ProgramName()))
       .Add("version", kProjectVersion);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,14 @@ TEST_F(SelfCheckTest, EachUsualOdbcMistakeIsNamed) {
        false,
        {"WARN  the server \"127.0.0.1:", "is written with a colon",
         "FAIL  the log-in as kestrel failed"}},
+      {"an empty port: the forms named, the refused log-in not counted again",
+       kScenario,
+       kPeerPassword,
+       [](const TdsPeer&) { return std::string("127.0.0.1,"); },
+       false,
+       {"FAIL  the server \"127.0.0.1,\" has an empty port\n  hint  \"Server\" takes \"host\", "
+        "\"host,port\" or \"host\\instance\"",
+        "so the log-in as kestrel failed after "}},
       {"login refused",
        kScenario,
        wrong,
@@ -430,6 +439,24 @@ TEST_F(SelfCheckTest, WrongKeyEmptyServerAndRelativePathsSayWhatWasFound) {
                               "\"host\\instance\" (a SQL Server through ODBC), or \"sandbox:PATH\" "
                               "(a sandbox desk file)\n"),
                     HasSubstr("\nA request could not run: 1 problem above.\n")));
+}
+
+// A database that never answers the log-in: the probe ends within its
+// bound, CRITICAL, instead of waiting for the driver's login timeout.
+TEST_F(SelfCheckTest, ProbeEndsWithinItsBoundWhenTheDatabaseDoesNotAnswer) {
+  StartPeer(R"({"login": "silent"})");
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessResult result =
+      install.Run({"--probe"}, {{"KESTRELBATCH_PROBE_TIMEOUT_SECONDS", "2"}});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.exit_code, 2) << result.output;
+  EXPECT_THAT(result.output, ::testing::StartsWith("KESTRELBATCH CRITICAL - the check did not "
+                                                   "finish within 2 s (does the database "
+                                                   "answer?)"));
+  EXPECT_THAT(result.output, Not(HasSubstr(kPeerPassword)));
+  EXPECT_FALSE(fs::exists(install.LogPath())) << "--probe wrote the log";
+  // Generous: the driver's own login timeout is 15 s.
+  EXPECT_LT(took, std::chrono::seconds(12));
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 # Release build, checks their control fields, file lists and lintian's
 # verdict, then runs their whole life in a scratch Debian root (a minimal
 # bookworm made by debootstrap, cached in the build folder) through chroot:
-# install of the previous version, a request as the account, upgrade, the
-# dialog's package, remove, purge; and checks that a purge leaves nothing of
-# the installation.
+# install of the previous version, a request as the account, the probe and
+# the metrics, upgrade, the dialog's package, remove, purge; checks that a
+# purge leaves nothing of the installation but the locked account, and
+# measures the service template's exposure (systemd-analyze security).
 #
 #   tests/package/package_test.sh [BUILD_DIR]     (default: build-package)
 #
@@ -57,7 +58,7 @@ done
 for needed in libqt6widgets6 libqt6core6 adduser; do
   has "$login_depends" "$needed" || fail "kestrelbatch-login Depends lacks $needed: $login_depends"
 done
-[ "$(field "$deb" Recommends)" = tdsodbc ] || fail "Recommends: $(field "$deb" Recommends)"
+[ "$(field "$deb" Recommends)" = "tdsodbc, logrotate" ] || fail "Recommends: $(field "$deb" Recommends)"
 if grep -Eiq 'qt|libgl|x11' <<<"$depends"; then fail "kestrelbatch pulls in the dialog's libraries: $depends"; fi
 if grep -Eiq -- '-dev|gtest|gmock|benchmark|clang|xvfb|python|cmake|ninja' <<<"$depends, $login_depends"; then
   fail "Depends pulls in build or test packages: $depends / $login_depends"
@@ -76,6 +77,7 @@ expected=(
   /opt/kestrelbatch/bin/Kestrelbatch
   /opt/kestrelbatch/bin/kestrel-sandbox
   /opt/kestrelbatch/libexec/kestrelbatch/register-odbc-driver.sh
+  /opt/kestrelbatch/libexec/kestrelbatch/run-waiting-requests.sh
   /opt/kestrelbatch/libexec/kestrelbatch/demo.sh
   /opt/kestrelbatch/share/doc/kestrelbatch/README.md
   /opt/kestrelbatch/share/doc/kestrelbatch/sandbox-desk.md
@@ -85,6 +87,9 @@ expected=(
   /opt/kestrelbatch/share/doc/kestrelbatch/samples/ticket-create.out
   /opt/kestrelbatch/share/doc/kestrelbatch/examples/logrotate.kestrelbatch
   /opt/kestrelbatch/share/doc/kestrelbatch/examples/Kestrelbatch.reg.example
+  /opt/kestrelbatch/share/doc/kestrelbatch/examples/kestrelbatch@.service
+  /opt/kestrelbatch/share/doc/kestrelbatch/examples/kestrelbatch-metrics.service
+  /opt/kestrelbatch/share/doc/kestrelbatch/examples/kestrelbatch-metrics.timer
   /usr/bin/Kestrelbatch
   /usr/bin/kestrel-sandbox
   /usr/share/man/man1/Kestrelbatch.1.gz
@@ -93,6 +98,7 @@ expected=(
   /usr/share/doc/kestrelbatch/changelog.Debian.gz
   /usr/share/lintian/overrides/kestrelbatch
   /etc/logrotate.d/kestrelbatch
+  /lib/systemd/system/kestrelbatch@.service
 )
 login_expected=(
   /opt/kestrelbatch/bin/KestrelLogin
@@ -138,6 +144,17 @@ for page in Kestrelbatch kestrel-sandbox KestrelLogin; do
 done
 [ "$(readlink "$unpacked/usr/bin/Kestrelbatch")" = /opt/kestrelbatch/bin/Kestrelbatch ] ||
   fail "/usr/bin/Kestrelbatch links to $(readlink "$unpacked/usr/bin/Kestrelbatch")"
+
+# The service template: hardened below an exposure of 2.0 as systemd rates
+# it without a running manager.
+unit=$unpacked/lib/systemd/system/kestrelbatch@.service
+exposure=$(systemd-analyze security --offline=true "$unit" 2>/dev/null |
+  sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure for $unit"
+awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 2.0) }' || fail "kestrelbatch@.service exposure $exposure, above 2.0"
+grep -q '^Documentation=man:Kestrelbatch(1)' "$unit" || fail "the unit names no documentation"
+systemd-analyze verify --man=no "$unit" >/dev/null 2>&1 ||
+  echo "note: systemd-analyze verify: $(systemd-analyze verify --man=no "$unit" 2>&1 | head -3)"
 
 # Lintian: no error or warning that is not overridden with its reason.
 lintian_status=0
@@ -240,7 +257,8 @@ while read -r path want; do
 done <<'MODES'
 /etc/opt/kestrelbatch 750 root:kestrelbatch
 /etc/opt/kestrelbatch/Kestrelbatch.reg 640 root:kestrelbatch
-/var/log/kestrelbatch 750 kestrelbatch:kestrelbatch
+/var/log/kestrelbatch 2750 kestrelbatch:adm
+/var/log/kestrelbatch/Kestrelbatch.log 640 kestrelbatch:adm
 /var/opt/kestrelbatch 750 kestrelbatch:kestrelbatch
 MODES
 in_root runuser -u nobody -- cat /etc/opt/kestrelbatch/Kestrelbatch.reg >/dev/null 2>&1 &&
@@ -263,6 +281,8 @@ check_status=0
 check=$(as_account Kestrelbatch --check 2>&1) || check_status=$?
 [ "$check_status" -eq 0 ] || { echo "$check" >&2; fail "--check as the account exited $check_status"; }
 grep -qx 'A request could run.' <<<"$check" || fail "--check: no request could run"
+# The package's own modes are what the check calls right.
+if grep -q 'WARN' <<<"$check"; then fail "--check warns on a fresh install: $(grep -A1 WARN <<<"$check")"; fi
 # Started through the /usr/bin link, the program knows its own folder by its
 # real path; the desk is the state folder's.
 for path in /etc/opt/kestrelbatch/Kestrelbatch.reg /var/log/kestrelbatch/Kestrelbatch.log \
@@ -286,7 +306,30 @@ grep -q ' - Kestrelbatch.exe started\.' "$root/var/log/kestrelbatch/Kestrelbatch
 journal=$root/var/log/kestrelbatch/journal.jsonl
 grep -q '"request_name":"create".*"response_written":true' "$journal" 2>/dev/null ||
   fail "no journal record of the ticket create in /var/log/kestrelbatch/journal.jsonl"
-[ "$(stat -c %a "$journal")" = 640 ] || fail "journal mode $(stat -c %a "$journal")"
+[ "$(stat -c '%a %G' "$journal")" = "640 adm" ] || fail "journal mode $(stat -c '%a %G' "$journal")"
+# A log reader (adm) reads the log and the journal, never the settings.
+in_root useradd --system --no-create-home --groups adm package-monitor
+in_root runuser -u package-monitor -- cat /var/log/kestrelbatch/journal.jsonl >/dev/null 2>&1 ||
+  fail "a member of adm cannot read the journal"
+in_root runuser -u package-monitor -- cat /etc/opt/kestrelbatch/Kestrelbatch.reg >/dev/null 2>&1 &&
+  fail "a member of adm reads the settings"
+# The metrics, as the log reader; the probe, as the account.
+metrics=$(in_root runuser -u package-monitor -- Kestrelbatch --metrics 2>&1) || fail "--metrics as a log reader: $metrics"
+grep -q '^kestrelbatch_runs_total{outcome="succeeded"} [1-9]' <<<"$metrics" || fail "--metrics counts no run: $metrics"
+in_root userdel package-monitor
+probe_status=0
+probe=$(as_account Kestrelbatch --probe 2>&1) || probe_status=$?
+[ "$probe_status" -eq 0 ] || fail "--probe as the account exited $probe_status: $(head -1 <<<"$probe")"
+grep -q '^KESTRELBATCH OK - a request could run; .* | failed_runs=0;' <<<"$probe" || fail "--probe: $(head -1 <<<"$probe")"
+# The cron example's polling: each waiting request answered once.
+cp "$root/srv/requests/create.in" "$root/srv/requests/second.in"
+in_root chown kestrelbatch:kestrelbatch /srv/requests/second.in
+answered_before=$(stat -c %Y "$root/srv/requests/create.out")
+as_account /opt/kestrelbatch/libexec/kestrelbatch/run-waiting-requests.sh /srv/requests ||
+  fail "run-waiting-requests.sh"
+[ -f "$root/srv/requests/second.out" ] || fail "the polling example did not answer second.in"
+[ "$(stat -c %Y "$root/srv/requests/create.out")" = "$answered_before" ] ||
+  fail "the polling example answered create.in again"
 # The demonstration, as the account, beside the installation's own settings.
 demo=$(as_account env KESTREL_DEMO_USER_PASSWORD=package-demo /opt/kestrelbatch/libexec/kestrelbatch/demo.sh \
   /opt/kestrelbatch/bin 2>&1 || true)
@@ -335,11 +378,19 @@ dpkg_quiet -P kestrelbatch-login kestrelbatch || fail "purge after remove"
 rm -rf "$root/srv/requests"
 leftover=$(comm -13 <(echo "$before") <(snapshot))
 [ -z "$leftover" ] || fail "purge after remove left: $leftover"
-[ "$(cut -d: -f1 "$root/etc/passwd" "$root/etc/group" | sort | tr '\n' ' ')" = "$users_before" ] ||
-  fail "purge left the account or a group"
+# The account and its group stay, locked; the dialog's group goes.
+users_after=$(cut -d: -f1 "$root/etc/passwd" "$root/etc/group" | sort | tr '\n' ' ')
+# shellcheck disable=SC2086  # the names, one per word
+[ "$users_after" = "$(printf '%s\n' $users_before kestrelbatch kestrelbatch | sort | tr '\n' ' ')" ] ||
+  fail "purge: accounts and groups $users_after"
+[ "$(in_root passwd -S kestrelbatch | cut -d' ' -f2)" = L ] || fail "purge left the account unlocked"
+[ "$(in_root chage -l kestrelbatch | sed -n 's/^Account expires *: *//p')" != never ] ||
+  fail "purge left the account without an expiry"
 
 # A direct purge of an installation that ran requests leaves nothing either.
 dpkg_quiet -i "/tmp/$(basename "$deb")" "/tmp/$(basename "$login_deb")" || fail "installing again"
+[ "$(in_root chage -l kestrelbatch | sed -n 's/^Account expires *: *//p')" = never ] ||
+  fail "a reinstall left the account expired"
 as_account env KESTREL_DEMO_USER_PASSWORD=package-demo /opt/kestrelbatch/libexec/kestrelbatch/demo.sh \
   /opt/kestrelbatch/bin >/dev/null 2>&1 || fail "demonstration after a reinstall"
 dpkg_quiet -P kestrelbatch-login kestrelbatch || fail "direct purge"

@@ -13,17 +13,6 @@ namespace {
 
 // FreeTDS's own numbers (its records carry them as the native error).
 constexpr int32_t kUnknownHostNative = 20013;
-constexpr int32_t kCannotOpenDatabase = 4060;
-constexpr int32_t kLoginFailed = 18456;
-
-bool Has(const std::vector<DbError>& records, std::string_view sql_state, int32_t native) {
-  for (const DbError& record : records) {
-    if ((!sql_state.empty() && record.sql_state == sql_state) ||
-        (native != 0 && record.native_error == native))
-      return true;
-  }
-  return false;
-}
 
 bool Mentions(const std::vector<DbError>& records, std::string_view text) {
   for (const DbError& record : records) {
@@ -48,7 +37,7 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
 std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintContext& context) {
   // unixODBC takes a driver name it does not know for a library's file name:
   // "Can't open lib 'SQL Server' : file not found".
-  if (!context.driver_registered || Has(records, "IM002", 0)) {
+  if (!context.driver_registered || HasRecord(records, "IM002", 0)) {
     return "register FreeTDS's driver under the name " + Quoted(context.driver_name) +
            (context.registration_script.empty()
                 ? " (a [" + context.driver_name +
@@ -56,25 +45,25 @@ std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintCo
                       "FreeTDS's ODBC library, libtdsodbc.so)"
                 : ": " + context.registration_script);
   }
-  if (Has(records, "IM003", 0) || Mentions(records, "open lib")) {
+  if (HasRecord(records, "IM003", 0) || Mentions(records, "open lib")) {
     return "the driver's library cannot be loaded: check the Driver= line of its registration";
   }
-  if (Has(records, "", kCannotOpenDatabase)) {
+  if (HasRecord(records, "", kServerCannotOpenDatabase)) {
     return "the server does not let this login open the database " + Quoted(context.database) +
            ": check that it exists and that the login is a user of it";
   }
-  if (Has(records, "28000", kLoginFailed)) {
+  if (HasRecord(records, "28000", kServerLoginFailed)) {
     return "the server refused the login: check \"User\" and \"Password\" and that the login may "
            "connect";
   }
-  if (Has(records, "", kUnknownHostNative) || Mentions(records, "Unknown host")) {
+  if (HasRecord(records, "", kUnknownHostNative) || Mentions(records, "Unknown host")) {
     return "no address is known for the host " + Quoted(HostOf(context.server)) +
            ": check its spelling and the machine's name service (DNS, /etc/hosts)";
   }
-  if (Has(records, "HYT00", 0)) {
+  if (HasRecord(records, "HYT00", 0)) {
     return "the server did not answer in time: check the host, the port and any firewall between";
   }
-  if (Has(records, "08001", 0) || Has(records, "08S01", 0)) {
+  if (HasRecord(records, "08001", 0) || HasRecord(records, "08S01", 0)) {
     return "nothing answered at " + Quoted(context.server) +
            ": check the port (written \"host,port\") and that the server listens there";
   }

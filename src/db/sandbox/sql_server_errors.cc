@@ -23,17 +23,19 @@ DbError DriverRecord(std::string_view sql_state, std::string message) {
 }
 
 void ThrowLoginFailed(const std::string& uid) {
-  throw DatabaseFailure({ServerRecord(18456, "42000", "Login failed for user '" + uid + "'."),
-                         DriverRecord("08001", kLinkFailedMessage)});
+  throw DatabaseFailure(
+      {ServerRecord(kServerLoginFailed, "42000", "Login failed for user '" + uid + "'."),
+       DriverRecord("08001", kLinkFailedMessage)});
 }
 
 void ThrowCannotOpenDatabase(const std::string& database, const std::string& uid) {
-  throw DatabaseFailure({ServerRecord(4060, "42000",
-                                      "Cannot open database \"" + database +
-                                          "\" requested by the login. The login "
-                                          "failed."),
-                         ServerRecord(18456, "42000", "Login failed for user '" + uid + "'."),
-                         DriverRecord("08001", kLinkFailedMessage)});
+  throw DatabaseFailure(
+      {ServerRecord(kServerCannotOpenDatabase, "42000",
+                    "Cannot open database \"" + database +
+                        "\" requested by the login. The login "
+                        "failed."),
+       ServerRecord(kServerLoginFailed, "42000", "Login failed for user '" + uid + "'."),
+       DriverRecord("08001", kLinkFailedMessage)});
 }
 
 void ThrowUnknownProcedure(const std::string& procedure) {

@@ -2,10 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <string_view>
+#include <vector>
 
 #include "platform/posix/errno_error.h"
 #include "platform/posix/path_names.h"
@@ -19,6 +25,39 @@ bool Allowed(const std::string& path, int mode, FileAccess& access) {
   if (::access(path.c_str(), mode) == 0) return true;
   if (access.problem.empty()) access.problem = ErrnoError(errno, path).context();
   return false;
+}
+
+// Whether an account other than root and `account` belongs to group `gid`,
+// as a listed member or by its primary group.
+bool GroupHoldsAnotherAccount(gid_t gid, uid_t account) {
+  const std::string own = AccountName(account);
+  long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  struct group entry {};
+  struct group* found = nullptr;
+  while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (found != nullptr) {
+    for (char** member = found->gr_mem; *member != nullptr; ++member) {
+      if (own != *member && std::string_view(*member) != "root") return true;
+    }
+  }
+  bool another = false;
+  ::setpwent();
+  while (const struct passwd* user = ::getpwent()) {
+    if (user->pw_gid == gid && user->pw_uid != 0 && user->pw_uid != account) {
+      another = true;
+      break;
+    }
+  }
+  ::endpwent();
+  return another;
+}
+
+std::optional<uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs space {};
+  if (::statvfs(path.c_str(), &space) != 0) return std::nullopt;
+  return static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
 }
 
 const char* KindOf(mode_t mode) {
@@ -55,6 +94,7 @@ FileAccess InspectFileAccess(const std::string& path) {
     }
     if (errno != ENOENT) access.problem = ErrnoError(errno, path).context();
     access.writable = Allowed(FolderOf(path), W_OK | X_OK, access);
+    access.free_bytes = FreeBytes(FolderOf(path));
     return access;
   }
   access.exists = true;
@@ -64,7 +104,10 @@ FileAccess InspectFileAccess(const std::string& path) {
   access.mode = status.st_mode & 07777;
   access.readable = Allowed(path, R_OK, access);
   access.writable = Allowed(path, W_OK, access);
-  access.others_can_read = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  access.readable_beyond_account =
+      (status.st_mode & S_IROTH) != 0 ||
+      ((status.st_mode & S_IRGRP) != 0 && GroupHoldsAnotherAccount(status.st_gid, ::geteuid()));
+  access.free_bytes = FreeBytes(path);
   access.others_can_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   return access;
 }

@@ -41,6 +41,13 @@ bool CanRead(const std::string& path, bool directory, FileAccess& access) {
   return false;
 }
 
+std::optional<uint64_t> FreeBytes(const std::filesystem::path& place) {
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(place, error);
+  if (error) return std::nullopt;
+  return static_cast<uint64_t>(space.available);
+}
+
 }  // namespace
 
 // Access on Windows is a matter of ACLs; what a plain open tells is enough
@@ -63,6 +70,7 @@ FileAccess InspectFileAccess(const std::string& path) {
     if (directory.empty() || directory.back() == ':')
       directory += '\\';  // a drive's root, or the current drive's
     access.writable = CanCreateIn(directory, access);
+    access.free_bytes = FreeBytes(std::u8string(directory.begin(), directory.end()));
     return access;
   }
   access.exists = true;
@@ -71,6 +79,7 @@ FileAccess InspectFileAccess(const std::string& path) {
     access.kind = fs::is_directory(status) ? "a directory" : "not a regular file";
   access.readable = CanRead(path, fs::is_directory(status), access);
   access.writable = (status.permissions() & fs::perms::owner_write) != fs::perms::none;
+  access.free_bytes = FreeBytes(file);
   return access;
 }
 
