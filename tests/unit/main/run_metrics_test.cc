@@ -60,7 +60,9 @@ std::vector<Sample> ReadExposition(const std::string& text) {
       if (line[2] == 'H') {
         EXPECT_TRUE(helped.insert(name).second) << "second HELP: " << line;
         for (size_t i = 0; i < rest.size(); ++i) {
-          if (rest[i] == '\\') EXPECT_TRUE(rest[++i] == '\\' || rest[i] == 'n') << line;
+          if (rest[i] == '\\') {
+            EXPECT_TRUE(rest[++i] == '\\' || rest[i] == 'n') << line;
+          }
         }
       } else {
         const std::string type = rest.substr(rest.find_first_not_of(' '));

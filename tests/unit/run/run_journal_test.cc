@@ -87,8 +87,9 @@ TEST(RunJournalTest, RecordOfARunOnOneLine) {
   const std::string record = journal.Record(run.state);
   EXPECT_EQ(
       Steady(record),
-      std::string(R"({"time":"2002-03-14T14:05:09.000+00:00","pid":0,"program":"Kestrelbatch",)") +
-          R"("version":")" + kProjectVersion + R"(","request_name":"req\"42\n",)" +
+      std::string(R"({"time":"2002-03-14T14:05:09.000+00:00","time_unix_ms":1016114709000,)") +
+          R"("pid":0,"program":"Kestrelbatch",)" + R"("version":")" + kProjectVersion +
+          R"(","request_name":"req\"42\n",)" +
           R"("request_directory":"/work/","settings":"/apps/Kestrelbatch.reg",)" +
           R"("settings_rule":"beside the program","server":"db01,1433",)" +
           R"("connection_opened":true,"return_codes":[{"code":"70",)" +
@@ -97,7 +98,7 @@ TEST(RunJournalTest, RecordOfARunOnOneLine) {
           R"("response_written":false,"response_error":{"routine":"WriteOutputFile",)" +
           R"("number":75,"description":"Path/File access error",)" +
           R"("context":"/work/req42.out: Is a directory"},"earlier_response_kept":null,)" +
-          R"("trapped":[{"routine":)" +
+          R"("desk_change_refused":null,"trapped":[{"routine":)" +
           R"("ReadInputFile","number":57,"description":"Device I/O error",)" +
           R"("context":"/work/req42.in: Input/output error"}],"trapped_not_listed":0,)" +
           R"("logged_errors":[],"logged_errors_not_listed":0,"failed":true,)" +
