@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace kestrel {
 
@@ -81,10 +83,20 @@ class Reader {
     return Number();
   }
 
+  // An array or object built in its place: GCC 12 at -O3 takes the move of a
+  // whole temporary JsonValue into the optional for a read of uninitialised
+  // memory.
+  template <typename Members>
+  static std::optional<JsonValue> Made(Members&& members) {
+    std::optional<JsonValue> made(std::in_place);
+    made->value.emplace<std::decay_t<Members>>(std::forward<Members>(members));
+    return made;
+  }
+
   std::optional<JsonValue> ObjectValue(int depth) {
     ++at_;
     JsonValue::Object object;
-    if (Take('}')) return JsonValue{std::move(object)};
+    if (Take('}')) return Made(std::move(object));
     do {
       SkipBlanks();
       std::optional<std::string> name = String();
@@ -94,20 +106,20 @@ class Reader {
       object.insert_or_assign(std::move(*name), std::move(*member));
     } while (Take(','));
     if (!Take('}')) return std::nullopt;
-    return JsonValue{std::move(object)};
+    return Made(std::move(object));
   }
 
   std::optional<JsonValue> ArrayValue(int depth) {
     ++at_;
     JsonValue::Array items;
-    if (Take(']')) return JsonValue{std::move(items)};
+    if (Take(']')) return Made(std::move(items));
     do {
       std::optional<JsonValue> item = Value(depth + 1);
       if (!item) return std::nullopt;
       items.push_back(std::move(*item));
     } while (Take(','));
     if (!Take(']')) return std::nullopt;
-    return JsonValue{std::move(items)};
+    return Made(std::move(items));
   }
 
   std::optional<JsonValue> Number() {
