@@ -384,13 +384,14 @@ users_after=$(cut -d: -f1 "$root/etc/passwd" "$root/etc/group" | sort | tr '\n' 
 [ "$users_after" = "$(printf '%s\n' $users_before kestrelbatch kestrelbatch | sort | tr '\n' ' ')" ] ||
   fail "purge: accounts and groups $users_after"
 [ "$(in_root passwd -S kestrelbatch | cut -d' ' -f2)" = L ] || fail "purge left the account unlocked"
-[ "$(in_root chage -l kestrelbatch | sed -n 's/^Account expires *: *//p')" != never ] ||
-  fail "purge left the account without an expiry"
+# chage lines up its answers with tabs.
+account_expires() { in_root chage -l kestrelbatch | sed -n 's/^Account expires[[:space:]]*:[[:space:]]*//p'; }
+expires=$(account_expires)
+[ -n "$expires" ] && [ "$expires" != never ] || fail "purge left the account without an expiry"
 
 # A direct purge of an installation that ran requests leaves nothing either.
 dpkg_quiet -i "/tmp/$(basename "$deb")" "/tmp/$(basename "$login_deb")" || fail "installing again"
-[ "$(in_root chage -l kestrelbatch | sed -n 's/^Account expires *: *//p')" = never ] ||
-  fail "a reinstall left the account expired"
+[ "$(account_expires)" = never ] || fail "a reinstall left the account expired"
 as_account env KESTREL_DEMO_USER_PASSWORD=package-demo /opt/kestrelbatch/libexec/kestrelbatch/demo.sh \
   /opt/kestrelbatch/bin >/dev/null 2>&1 || fail "demonstration after a reinstall"
 dpkg_quiet -P kestrelbatch-login kestrelbatch || fail "direct purge"
