@@ -117,7 +117,8 @@ printf 'REQUEST_METHOD|1|1|REQUEST_CUSTOMER_ID\r\n' >"$work/requests/refused.in"
 events=$(cd "$installed" &&
          WINEDEBUG=+eventlog wine ./Kestrelbatch.exe refused "$(windows_path "$work/requests")" 2>&1 |
          tr -d '\r' | grep -F 'Kestrelbatch: request' || true)
-grep -q 'request "refused" in .* failed' <<<"$events" && grep -q 'First failing return code: 50001' <<<"$events" &&
+# Wine's debug channel writes the text as a C string: quotes escaped.
+grep -qE 'request \\?"refused\\?" in .* failed' <<<"$events" && grep -q 'First failing return code: 50001' <<<"$events" &&
   grep -q 'journal.jsonl, the record with' <<<"$events" || fail "no event for the failed run: $events"
 events=$(cd "$installed" &&
          WINEDEBUG=+eventlog wine ./Kestrelbatch.exe sandbox "$(windows_path "$work/requests")" 2>&1 |
