@@ -31,7 +31,9 @@ std::vector<DbError> FailureOf(Body&& body) {
   return {};
 }
 
-// Holds a job until it is opened; shared with the job, which may outlive the test's worker.
+// Holds a job until it is opened. An abandoned job may still be waking up
+// in it after the test ends, so a gate lives to the end of the process
+// (see LastingGate).
 struct Gate {
   std::mutex mutex;
   std::condition_variable opened;
@@ -47,6 +49,13 @@ struct Gate {
     opened.notify_all();
   }
 };
+
+// A gate that is never freed, and stays reachable so that no leak check
+// counts it.
+Gate* LastingGate() {
+  static auto* const gates = new std::vector<std::unique_ptr<Gate>>;
+  return gates->emplace_back(std::make_unique<Gate>()).get();
+}
 
 TEST(DriverWorkerTest, RunsJobsInTurnAndPassesTheirFailuresOn) {
   DriverWorker worker({hours(1), hours(1), hours(1)});
@@ -77,9 +86,9 @@ TEST(DriverWorkerTest, EachStepHasTheTimeOfItsKind) {
   worker.Run([] { std::this_thread::sleep_for(milliseconds(100)); });
   EXPECT_FALSE(worker.ran_out());
 
-  auto gate = std::make_shared<Gate>();
+  Gate* const gate = LastingGate();
   worker.BeginStep(DriverStep::kLogIn);
-  EXPECT_EQ(FailureOf([&] { worker.Run([gate = gate.get()] { gate->Wait(); }); }),
+  EXPECT_EQ(FailureOf([&] { worker.Run([gate] { gate->Wait(); }); }),
             std::vector<DbError>{kTimeout});
   EXPECT_TRUE(worker.ran_out());
   gate->Open();
@@ -89,11 +98,11 @@ TEST(DriverWorkerTest, EachStepHasTheTimeOfItsKind) {
 // running, every later call fails at once as a lost link without reaching
 // the driver, and the worker goes without waiting for the job.
 TEST(DriverWorkerTest, CallThatOutlastsItsTimeIsLeftToTheDriver) {
-  auto gate = std::make_shared<Gate>();
+  Gate* const gate = LastingGate();
   {
     DriverWorker worker({hours(1), milliseconds(50), hours(1)});
     worker.BeginStep(DriverStep::kCall);
-    EXPECT_EQ(FailureOf([&] { worker.Run([gate = gate.get()] { gate->Wait(); }); }),
+    EXPECT_EQ(FailureOf([&] { worker.Run([gate] { gate->Wait(); }); }),
               std::vector<DbError>{kTimeout});
     EXPECT_TRUE(worker.ran_out());
 
