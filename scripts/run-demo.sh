@@ -7,18 +7,17 @@
 # and says how long each step took.
 #
 # The build is made for a first look, not for debugging or the tests: Release
-# without debug information, only the two programs, and each library's sources
-# compiled together in a few translation units (CMake's unity build), so the
-# standard headers are parsed a few times rather than once per source file.
-# The test build (scripts/run-tests.sh) compiles every file on its own, with
-# warnings as errors, as before.
+# without debug information, and only the two programs. (Each file is
+# compiled on its own: files of one library may use the same name for a
+# helper of their own, which a unity build would not take.) The test build
+# (scripts/run-tests.sh) compiles every file with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 started=$SECONDS
 scripts/install-deps.sh --demo
 installed=$SECONDS
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_LOGIN=OFF >/dev/null
 configured=$SECONDS
 cmake --build build-demo -j"$(nproc)" --target Kestrelbatch kestrel-sandbox
