@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/utf16.h"
+
 namespace kestrel {
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
@@ -156,24 +158,6 @@ class Reader {
     return value;
   }
 
-  static void PutUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   std::optional<std::string> String() {
     if (at_ >= text_.size() || text_[at_] != '"') return std::nullopt;
     ++at_;
@@ -219,7 +203,7 @@ class Reader {
           } else if (point >= 0xD800 && point < 0xE000) {
             point = 0xFFFD;  // a lone surrogate
           }
-          PutUtf8(out, point);
+          AppendUtf8(static_cast<char32_t>(point), out);
           break;
         }
         default:

@@ -25,6 +25,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // building them: the length a wide (nvarchar) parameter or column measures.
 size_t Utf16Length(std::string_view utf8);
 
+// Appends the UTF-8 form of the code point `c` (at most U+10FFFF) to `out`.
+void AppendUtf8(char32_t c, std::string& out);
+
 // UTF-16 to UTF-8. An unpaired surrogate becomes `replacement`.
 std::string Utf16ToUtf8(std::u16string_view units, std::string_view replacement);
 
