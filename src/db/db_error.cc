@@ -15,7 +15,8 @@ void ThrowItemNotFound() {
 }
 
 int32_t HresultFor(const std::string& sql_state, int32_t native_error, bool from_server) {
-  if ((from_server && native_error == 18456) || sql_state == "28000") return kHresultLoginFailed;
+  if ((from_server && native_error == kServerLoginFailed) || sql_state == "28000")
+    return kHresultLoginFailed;
   if (sql_state == "HYT00") return kHresultTimeout;
   if (sql_state == "22001") return kHresultTruncation;
   if (sql_state.rfind("08", 0) == 0) return kHresultFail;
