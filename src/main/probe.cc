@@ -1,7 +1,6 @@
 #include "main/probe.h"
 
 #include <charconv>
-#include <cstdio>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -45,12 +44,6 @@ std::string PluginText(std::string text) {
   for (char& c : text) {
     if (c == '|') c = '/';
   }
-  return text;
-}
-
-std::string Seconds(std::chrono::steady_clock::duration elapsed) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(elapsed).count());
   return text;
 }
 
@@ -175,7 +168,8 @@ int RunProbe(RunState& state, const SelfCheckSetup& setup, std::ostream& out) {
     out << " check_problems=" << check->verdict.failures
         << ";;;0 check_warnings=" << check->verdict.warnings << ";;;0";
   }
-  out << " check_time=" << Seconds(check_time) << "s;;" << thresholds.timeout.count() << ";0\n";
+  out << " check_time=" << SecondsText(check_time, 3) << "s;;" << thresholds.timeout.count()
+      << ";0\n";
 
   for (const std::string& failure : reading.failures)
     out << "the run journal cannot be read: " << PluginText(failure) << "\n";

@@ -122,4 +122,11 @@ int64_t UnixMilliseconds(const ZonedDateTime& value) {
   return (local_seconds - int64_t{value.utc_offset_minutes} * 60) * 1000 + value.millisecond;
 }
 
+std::string SecondsText(std::chrono::steady_clock::duration elapsed, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals,
+                std::chrono::duration<double>(elapsed).count());
+  return text;
+}
+
 }  // namespace kestrel

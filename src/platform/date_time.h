@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,5 +43,10 @@ int64_t UnixMilliseconds(const ZonedDateTime& value);
 std::string GeneralDateText(const DateTime& value);
 // The same, appended to `out`.
 void AppendGeneralDateText(std::string& out, const DateTime& value);
+
+// A length of time in seconds with `decimals` digits after the point, as an
+// operator reads a wait: "1.25" (no unit; the caller writes it as its format
+// needs).
+std::string SecondsText(std::chrono::steady_clock::duration elapsed, int decimals);
 
 }  // namespace kestrel

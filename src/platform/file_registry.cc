@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_access.h"
+#include "platform/file_diagnosis.h"
 
 namespace kestrel {
 namespace {
@@ -57,14 +58,12 @@ std::vector<std::string> RegistryFileKeyNames(const std::string& path) {
 }
 
 std::string DescribeLooseSettings(const LooseSettings& loose) {
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(loose.mode));
   const std::string what = loose.folder ? "folder " + loose.path + " of the settings file"
                                         : "settings file " + loose.path;
   return what +
          (loose.foreign_owner ? " belongs to " + loose.owner + ", neither root nor this account"
                               : std::string(" may be written by its group or others")) +
-         " (mode " + mode + ")";
+         " (mode " + PermissionBitsText(loose.mode) + ")";
 }
 
 FileRegistry::FileRegistry(const std::string& path, RegistryFileReading reading)

@@ -40,6 +40,17 @@ std::string BesideProgram(const ProgramIdentity& program, const char* extension)
   return InFolder(program.program_directory, program.separator, program.program_name + extension);
 }
 
+// <prefix>/libexec/kestrelbatch/<name> for a program in <prefix>/bin (or any
+// other folder below the prefix); empty for a program in a root folder.
+std::string InLibexec(const ProgramIdentity& program, const char* name) {
+  const char sep = program.separator;
+  std::string bin = program.program_directory;
+  while (bin.size() > 1 && bin.back() == sep) bin.pop_back();
+  const size_t cut = bin.find_last_of(sep);
+  if (cut == std::string::npos) return {};
+  return bin.substr(0, cut) + sep + "libexec" + sep + "kestrelbatch" + sep + name;
+}
+
 // The first rule that names the file: the variable, the build's default, the
 // installer's state folder (when `state_name` is given), beside the program
 // (when `extension` is given).
@@ -91,6 +102,7 @@ InstallationPaths LocateInstallation(const ProgramIdentity& program, const PathS
   } else {
     installation.state_directory = program.program_directory;
   }
+  installation.driver_registration_script = InLibexec(program, "register-odbc-driver.sh");
   installation.separator = program.separator;
   return installation;
 }

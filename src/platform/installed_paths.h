@@ -73,6 +73,11 @@ struct InstallationPaths {
   // The folder a relative path in the settings (a "sandbox:" desk) is taken
   // from: the build's state folder when it has one, else the program's own.
   std::string state_directory;
+  // Where a package installs the script that registers the ODBC driver with
+  // the driver manager: <prefix>/libexec/kestrelbatch/register-odbc-driver.sh
+  // beside the program's <prefix>/bin. Whether it is there is for its reader
+  // to look; empty when the program's folder has no parent.
+  std::string driver_registration_script;
   char separator = '/';
 };
 

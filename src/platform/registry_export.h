@@ -90,6 +90,12 @@ struct RegistryExportError {
 // "line 7: dword value is not 8 hex digits", or the reason alone for line 0.
 std::string DescribeRegistryExportError(const RegistryExportError& error);
 
+// The format's rules an operator most often breaks, in one line, for a hint
+// beside a RegistryExportError.
+inline constexpr char kRegistryExportFormatRules[] =
+    "the first line must be \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"; values "
+    "are written \"Name\"=\"text\" with \\\\ and \\\" escaped";
+
 // Parses the bytes of an export file: header "Windows Registry Editor Version
 // 5.00" or "REGEDIT4" (UTF-8 with or without BOM, or UTF-16LE with BOM). Any
 // malformed line, or a file over the size or entry caps, makes the whole file

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -43,6 +44,25 @@ inline constexpr char kExamplePassword[] = "change-me";
 // a value of any other type reads as empty.
 bool IsLoginValueType(uint32_t type);
 
+// The forms a "Server" setting takes, in one line, for a hint where it is
+// empty, missing or incomplete.
+std::string ServerSettingForms();
+
+// What --check says of the settings file at `path`: whether a run reads its
+// key, and in an operator's words why not, or what is still amiss.
+struct SettingsFileDiagnosis {
+  // A run reads no key from it (missing, blocked, not a regular file,
+  // unreadable, changeable by others, malformed) and answers kMissingLoginCode.
+  bool refused = false;
+  // Why it is refused; for a file a run reads, a warning (others may read the
+  // password), or empty when nothing is amiss.
+  std::string finding;
+  // What to do about the finding; may be empty.
+  std::string hint;
+};
+
+SettingsFileDiagnosis DiagnoseSettingsFile(const std::string& path);
+
 // A registry value as read: nothing, a text, or a 32-bit integer.
 using RegistryValue = std::variant<std::monostate, std::string, int32_t>;
 
@@ -60,6 +80,27 @@ int32_t QueryRegistryValue(Registry& registry, RegistryKey key, const std::strin
 // key again. A key or value that cannot be read gives nothing.
 RegistryValue ReadRegistryString(Registry& registry, RegistryKey root, const std::string& key_path,
                                  const std::string& value_name);
+
+// Where the settings are the machine's registry (Windows): the groups of many
+// accounts that may read the login key, and so the password, in one line, and
+// the fix; nullopt when none may (always on POSIX).
+struct BroadKeyReaders {
+  std::string finding;
+  std::string fix;
+};
+
+std::optional<BroadKeyReaders> FindBroadKeyReaders();
+
+// What --check says of one value of the login key, read as a run reads it.
+struct LoginValueDiagnosis {
+  std::string text;      // what a run takes; empty when it takes nothing
+  bool refused = false;  // a failure: missing, of another type, empty, the example's placeholder
+  std::string finding;   // "value "User" is text (REG_SZ): kb_user"; a password by its length
+  std::string hint;      // may be empty
+};
+
+LoginValueDiagnosis DiagnoseLoginValue(Registry& registry, RegistryKey key,
+                                       const std::string& value_name);
 
 // Fills UserId, Password and ServerName from the machine's login settings and
 // logs them (the password by its label alone). Settings the registry refuses

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "files/log_text.h"
+#include "platform/file_access.h"
+#include "platform/file_diagnosis.h"
 #include "run/log_file.h"
 #include "run/run_state.h"
 #include "run/trap.h"
@@ -99,6 +101,33 @@ void WriteOutputFile(RunState& state) {
         AppendErrorToOutputData(state, error, kRoutine);
         TellOperator(state, "failed", error, state.record.response_failure);
       });
+}
+
+AnswerFolderDiagnosis DiagnoseAnswerFolder(RunState& state, const std::string& folder) {
+  const std::string account = CurrentAccountName();
+  const std::string answer = folder + state.services.program.separator + "NAME.out";
+  if (const std::optional<AppendFault> fault = state.services.files.InspectAppend(answer)) {
+    if (const FileAccess access = InspectFileAccess(folder); !access.exists && !access.blocked) {
+      return {true, "request folder " + folder + " does not exist" + SystemWordsAside(access),
+              "make it for the account that runs Kestrelbatch: install -d -o " + account + " " +
+                  folder};
+    }
+    return {
+        true,
+        "request folder " + folder + ": this account (" + account +
+            ") may not create and rename files there (" + fault->error.context() + ")",
+        "let the account that runs Kestrelbatch write the folder: chown " + account + " " + folder};
+  }
+  // The sticky bit keeps each caller's files its own.
+  if (const FileAccess access = InspectFileAccess(folder);
+      access.others_can_write && (access.mode & 01000) == 0) {
+    return {
+        false,
+        "its group or others may write request folder " + folder + " (mode " +
+            PermissionBitsText(access.mode) + "): they may remove or replace its files",
+        "let only the callers' group write it and keep their files apart: chmod 1770 " + folder};
+  }
+  return {};
 }
 
 }  // namespace kestrel

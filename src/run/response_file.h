@@ -18,6 +18,20 @@ std::string ResponseFilePath(const RunState& state);
 // first. A failure to stage is kept and reported by WriteOutputFile.
 void StartResponseFile(RunState& state);
 
+// What --check says of a folder requests are answered in: a run stages the
+// answer there and renames it into place, so this account must create and
+// rename files in it; whoever else may write it may place requests and
+// remove answers.
+struct AnswerFolderDiagnosis {
+  bool refused = false;  // no answer can be written there: a failure
+  // Why it is refused; for a folder that takes answers, a warning (others may
+  // replace its files) or empty when nothing is amiss.
+  std::string finding;
+  std::string hint;  // what to do about the finding
+};
+
+AnswerFolderDiagnosis DiagnoseAnswerFolder(RunState& state, const std::string& folder);
+
 // For a routine that is about to change the desk (create, update or close a
 // ticket): true when its answer can take its place, that is, the response
 // file's staged file is still in the request folder (where one was started)

@@ -1,10 +1,10 @@
 #include "db/odbc/login_hints.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "db/odbc/odbc_facts.h"
 #include "platform/ascii_text.h"
+#include "platform/date_time.h"
 #include "platform/host_lookup.h"
 
 namespace kestrel::db::odbc {
@@ -26,13 +26,38 @@ std::string HostOf(const std::string& server) {
   return server.substr(0, server.find_first_of(",\\"));
 }
 
-std::string Seconds(std::chrono::steady_clock::duration elapsed) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
-  return text;
+}  // namespace
+
+std::optional<std::string> DriverRegistrationProblem(const DriverFacts& facts,
+                                                     const std::string& driver_name) {
+  if (!facts.driver_registered) {
+    std::string known;
+    for (const std::string& name : facts.registered)
+      known += (known.empty() ? "" : ", ") + Quoted(name);
+    return "the driver " + Quoted(driver_name) + " is not registered with the driver manager" +
+           (known.empty() ? std::string(" (no driver is)") : " (registered: " + known + ")");
+  }
+  if (!facts.driver_library_exists) {
+    return "the driver " + Quoted(driver_name) + " is registered, but its library " +
+           Quoted(facts.driver_library) + " is not there";
+  }
+  return std::nullopt;
 }
 
-}  // namespace
+ServerSettingFindings CheckServerSetting(const std::string& server) {
+  ServerSettingFindings findings;
+  if (server.find(':') != std::string::npos && server.find(',') == std::string::npos) {
+    findings.misread = "the server " + Quoted(server) +
+                       " is written with a colon; the driver reads a port after a comma: "
+                       "\"host,port\"";
+  }
+  if (const size_t cut = server.find_first_of(",\\");
+      cut != std::string::npos && cut + 1 == server.size()) {
+    findings.incomplete = "the server " + Quoted(server) + " has an empty " +
+                          (server[cut] == ',' ? "port" : "instance name");
+  }
+  return findings;
+}
 
 std::string OdbcLoginHint(const std::vector<DbError>& records, const LoginHintContext& context) {
   // unixODBC takes a driver name it does not know for a library's file name:
@@ -76,7 +101,7 @@ std::optional<StalledLookup> FindStalledNameLookup(const std::string& server,
   if (host.empty()) return std::nullopt;
   const auto started = std::chrono::steady_clock::now();
   const HostLookup lookup = LookUpHost(host, patience);
-  const std::string waited = Seconds(std::chrono::steady_clock::now() - started);
+  const std::string waited = SecondsText(std::chrono::steady_clock::now() - started, 1) + " s";
   std::string finding;
   if (lookup.outcome == HostLookupOutcome::kNoAnswer) {
     finding = "the name lookup of " + Quoted(host) + " gave no answer in " + waited +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/db_error.h"
+#include "db/driver_manager.h"
 
 namespace kestrel::db::odbc {
 
@@ -18,6 +19,23 @@ struct LoginHintContext {
   // The installed script that registers the driver; empty when none is installed.
   std::string registration_script;
 };
+
+// Why the driver manager cannot load `driver_name` as it is registered, in
+// one line: not registered (naming those that are), or its library missing;
+// nullopt when it is registered and its library is there.
+std::optional<std::string> DriverRegistrationProblem(const DriverFacts& facts,
+                                                     const std::string& driver_name);
+
+// What the driver would make of a "Server" setting written amiss.
+struct ServerSettingFindings {
+  // A warning: a colon where the driver reads a port only after a comma.
+  std::string misread;
+  // A failure: "host," or "host\", an empty port or instance name, which the
+  // driver would read as the host alone and blame on it.
+  std::string incomplete;
+};
+
+ServerSettingFindings CheckServerSetting(const std::string& server);
 
 // The usual cause of a refused log-in, told from its records, and what to do
 // about it, in one line; empty when no usual cause fits. A database the login

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/ascii_text.h"
+#include "platform/file_diagnosis.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/path_names.h"
 #include "platform/staged_file_name.h"
@@ -122,11 +123,7 @@ RunError NotARegularFile(const std::string& path, mode_t mode) {
 
 bool OthersMayWrite(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
-std::string ModeText(const struct stat& info) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-  return text;
-}
+std::string ModeText(const struct stat& info) { return PermissionBitsText(info.st_mode & 07777); }
 
 AppendFault Refusal(const std::string& why, std::string owner, std::string fix) {
   RunError error(kPermissionDenied);

@@ -105,6 +105,25 @@ TEST(InstalledPathsTest, PackageDefaultsGiveWayToTheVariables) {
   EXPECT_EQ(steered.log.rule, PathRule::kBuiltInDefault);
 }
 
+// The driver's registration script lies where a package installs it, in
+// libexec beside the program's folder, whatever that folder is called.
+TEST(InstalledPathsTest, DriverRegistrationScriptBesideTheProgramsFolder) {
+  const struct {
+    const char* directory;
+    const char* script;
+  } cases[] = {
+      {"/opt/kb/bin", "/opt/kb/libexec/kestrelbatch/register-odbc-driver.sh"},
+      {"/opt/kb/bin//", "/opt/kb/libexec/kestrelbatch/register-odbc-driver.sh"},
+      {"/usr/bin", "/usr/libexec/kestrelbatch/register-odbc-driver.sh"},
+      {"bin", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    EXPECT_EQ(LocateInstallation(Program(c.directory), PathSources()).driver_registration_script,
+              c.script);
+  }
+}
+
 // On Windows the login settings are the machine's registry, not a file, and
 // the rules name variables as its shell writes them.
 TEST(InstalledPathsTest, MachineRegistryAndPercentVariables) {

@@ -118,6 +118,51 @@ TEST(OdbcLoginHintTest, TheHostOfAnInstanceOrPortSetting) {
 
 // A server written as an address, with a port or an instance, needs no name
 // lookup that could stall a log-in.
+// What the driver would make of a setting: a colon is no port separator, and
+// a trailing separator leaves the host alone to blame.
+TEST(CheckServerSettingTest, ColonAndEmptyPortOrInstance) {
+  struct Case {
+    std::string server;
+    bool misread;
+    std::string incomplete;  // a part of the failure; empty: none
+  };
+  const Case cases[] = {
+      {"db.example,1433", false, ""},
+      {"db.example\\SQLEXPRESS", false, ""},
+      {"db.example:1433", true, ""},
+      {"db.example,", false, "has an empty port"},
+      {"db.example\\", false, "has an empty instance name"},
+      {"db:1433\\", true, "has an empty instance name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    const ServerSettingFindings findings = CheckServerSetting(c.server);
+    EXPECT_EQ(!findings.misread.empty(), c.misread) << findings.misread;
+    if (c.incomplete.empty()) {
+      EXPECT_EQ(findings.incomplete, "");
+    } else {
+      EXPECT_THAT(findings.incomplete, HasSubstr(c.incomplete));
+    }
+  }
+}
+
+TEST(DriverRegistrationProblemTest, NamesWhatIsRegisteredOrMissing) {
+  DriverFacts facts;
+  EXPECT_EQ(DriverRegistrationProblem(facts, "SQL Server"),
+            "the driver \"SQL Server\" is not registered with the driver manager (no driver is)");
+  facts.registered = {"FreeTDS", "PostgreSQL"};
+  EXPECT_EQ(DriverRegistrationProblem(facts, "SQL Server"),
+            "the driver \"SQL Server\" is not registered with the driver manager (registered: "
+            "\"FreeTDS\", \"PostgreSQL\")");
+  facts.driver_registered = true;
+  facts.driver_library = "/usr/lib/libtdsodbc.so";
+  EXPECT_EQ(DriverRegistrationProblem(facts, "SQL Server"),
+            "the driver \"SQL Server\" is registered, but its library \"/usr/lib/libtdsodbc.so\" "
+            "is not there");
+  facts.driver_library_exists = true;
+  EXPECT_EQ(DriverRegistrationProblem(facts, "SQL Server"), std::nullopt);
+}
+
 TEST(FindStalledNameLookupTest, AnAddressNeverStalls) {
   for (const char* server : {"127.0.0.1,1433", "127.0.0.1\\SQLEXPRESS", "127.0.0.1", ""}) {
     EXPECT_FALSE(FindStalledNameLookup(server, std::chrono::seconds(30)).has_value()) << server;
