@@ -13,6 +13,7 @@
 
 #include "support/batch_run.h"
 #include "support/peer_install_test.h"
+#include "support/peer_scenarios.h"
 
 namespace kestrel::testing {
 namespace {
@@ -41,30 +42,14 @@ class BatchOverMisbehavingOdbcTest : public PeerInstallTest {
 // could not be made.
 TEST_F(BatchOverMisbehavingOdbcTest, SilentLoginIsAnsweredAsALoginTimeout) {
   const std::string response = RunAgainst(R"({"login": "silent_after_prelogin"})");
-  EXPECT_EQ(response,
-            "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
-            "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
-            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase\r\n");
+  EXPECT_EQ(response, kLoginTimeoutResponse);
 }
 
 // The ticket list stalls after its first rows: the rows read stay in the
 // response, followed by the call's timeout.
 TEST_F(BatchOverMisbehavingOdbcTest, StalledTicketListIsAnsweredWithTheCallTimeout) {
-  const std::string response = RunAgainst(R"({
-    "procedures": {
-      "_ZEMAutoConnect": {"outputs": [5, 0]},
-      "_ZEMProblemList": {
-        "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20}],
-                         "generate": {"count": 10, "row": ["P-{n}"]},
-                         "stall_after_rows": 2}]}}})");
-  EXPECT_EQ(response,
-            "REQUEST_RETURN_CODE|1|1|0\r\n"
-            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
-            "REQUEST_PROBLEM_ID|1|1|P-1\r\n"
-            "REQUEST_PROBLEM_ID|1|1|P-2\r\n"
-            "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
-            "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
-            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
+  const std::string response = RunAgainst(kTicketListStallsAfterTwoRows);
+  EXPECT_EQ(response, kStalledTicketListResponse);
 }
 
 // A thousand error records on a lookup: the log holds the first 100 as "ADO

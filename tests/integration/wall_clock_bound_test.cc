@@ -19,6 +19,7 @@
 
 #include "support/batch_run.h"
 #include "support/peer_install_test.h"
+#include "support/peer_scenarios.h"
 
 namespace kestrel::testing {
 namespace {
@@ -28,11 +29,6 @@ using ::testing::Not;
 
 // Far past every bound (a log-in 20 s, a call 35 s), far below the test's own timeout.
 constexpr int kGenerousSeconds = 75;
-
-constexpr char kLoginTimeoutResponse[] =
-    "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
-    "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
-    "REQUEST_ERROR_SOURCE|1|1|KestrelbatchConnectToDatabase\r\n";
 
 class WallClockBoundTest : public PeerInstallTest {
  protected:
@@ -83,21 +79,8 @@ TEST_F(WallClockBoundTest, TrickledLogInEndsWithoutProc) {
 }
 
 TEST_F(WallClockBoundTest, StallMidResultEndsWithoutProc) {
-  StartPeer(R"({
-    "procedures": {
-      "_ZEMAutoConnect": {"outputs": [5, 0]},
-      "_ZEMProblemList": {
-        "result_sets": [{"columns": [{"name": "ProblemID", "type": "varchar", "size": 20}],
-                         "generate": {"count": 10, "row": ["P-{n}"]},
-                         "stall_after_rows": 2}]}}})");
-  EXPECT_EQ(RunRequest(kHideProc),
-            "REQUEST_RETURN_CODE|1|1|0\r\n"
-            "REQUEST_ERROR_MSG|1|1|Problem Query completed without error.\r\n"
-            "REQUEST_PROBLEM_ID|1|1|P-1\r\n"
-            "REQUEST_PROBLEM_ID|1|1|P-2\r\n"
-            "REQUEST_RETURN_CODE|1|1|-2147217871\r\n"
-            "REQUEST_ERROR_MSG|1|1|Timeout expired\r\n"
-            "REQUEST_ERROR_SOURCE|1|1|KestrelbatchRequestProblemQuery\r\n");
+  StartPeer(kTicketListStallsAfterTwoRows);
+  EXPECT_EQ(RunRequest(kHideProc), kStalledTicketListResponse);
 }
 
 // A name server that takes the queries and never answers, with the patience

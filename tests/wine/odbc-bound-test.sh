@@ -12,33 +12,15 @@ set -euo pipefail
 build=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/wine-common.sh"
+source "$(dirname "$0")/tds-peer.sh"
 
-work=$(mktemp -d)
-server=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/requests" "$work/odbc"
+mkdir -p "$work/bin" "$work/requests"
 cp "$build/bin/Kestrelbatch.exe" "$work/bin/"
-printf '[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n' \
-  >"$work/odbc/odbcinst.ini"
-: >"$work/odbc/odbc.ini"
-: >"$work/odbc/freetds.conf"
 
 # Starts the TDS test server playing the scenario on standard input, and
 # points the settings beside the program at it.
 start_server() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null || true
-  cat >"$work/scenario.json"
-  rm -f "$work/port"
-  python3 "$source_dir/tests/peers/tds_test_server.py" --scenario "$work/scenario.json" \
-    --port-file "$work/port" --max-seconds 300 >/dev/null &
-  server=$!
-  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-  [ -s "$work/port" ] || fail "the TDS test server did not start"
+  start_tds_server
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Larkmoor Software, Inc.\\Pellanor\\1.0\\Settings\\DB]\r\n"User"="kestrel"\r\n"Password"="tds-pw"\r\n"Server"="127.0.0.1,%s"\r\n' \
     "$(cat "$work/port")" >"$work/bin/Kestrelbatch.reg"
 }

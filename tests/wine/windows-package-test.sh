@@ -21,15 +21,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 IFS=. read -r major minor patch <<<"$version"
 newer=$major.$minor.$((patch + 1))
 
-work=$(mktemp -d)
-server=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/wine-common.sh"
+source "$(dirname "$0")/tds-peer.sh"
 
 source "$source_dir/scripts/windows-package-files.sh"
 installed="$WINEPREFIX/drive_c/Program Files/Kestrelbatch"
@@ -127,22 +120,12 @@ events=$(cd "$installed" &&
 echo "ok: a failed run leaves one event, a run that succeeds none"
 
 echo "== a SQL Server request with the installed program (TDS test server)"
-cat >"$work/scenario.json" <<'JSON'
+start_tds_server <<'JSON'
 {"users": {"kestrel": "tds-pw"},
  "procedures": {"_GetCustomerID": {
    "result_sets": [{"columns": [{"name": "found", "type": "int"}], "rows": [[1]]}],
    "outputs": ["CUST-77"]}}}
 JSON
-python3 "$source_dir/tests/peers/tds_test_server.py" --scenario "$work/scenario.json" \
-  --port-file "$work/port" --max-seconds 300 >/dev/null &
-server=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-[ -s "$work/port" ] || fail "the TDS test server did not start"
-mkdir -p "$work/odbc"
-printf '[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n' \
-  >"$work/odbc/odbcinst.ini"
-: >"$work/odbc/odbc.ini"
-: >"$work/odbc/freetds.conf"
 import_settings kestrel tds-pw "127.0.0.1,$(cat "$work/port")"
 sed 's/REQUEST_OBJECT_ID|1|1|1/REQUEST_OBJECT_ID|1|1|1234/' "$work/requests/sandbox.in" \
   >"$work/requests/odbc.in"
