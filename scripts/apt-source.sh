@@ -2,11 +2,12 @@
 # Prints the address of this machine's own apt source for a Debian release:
 # the first "deb" source whose suite is SUITE, from sources.list, then the
 # one-line *.list files, then the deb822 *.sources files of sources.list.d.
-# Fails, saying where it looked, when no source serves SUITE: the scratch
-# root is made only from a source this machine already trusts, never from an
-# address written here.
+# Fails, saying where it looked, when no source serves SUITE: what the
+# package test's scratch root and the Windows build's SQLite source are
+# fetched from is only a source this machine already trusts, never an address
+# written here.
 #
-#   apt_source.sh SUITE [APT_DIR]      (APT_DIR: default /etc/apt)
+#   apt-source.sh SUITE [APT_DIR]      (APT_DIR: default /etc/apt)
 set -eu
 suite=$1
 apt_dir=${2:-/etc/apt}

@@ -38,22 +38,18 @@ fetch_sqlite() {
   echo "== SQLite $version from Debian's source package"
   rm -rf "$dir"
   mkdir -p "$dir/apt/parts" "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial"
-  # The machine's Debian sources, as source lists of this build's own.
-  local found=0
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    grep -q '^Types:.*\bdeb\b' "$f" || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$dir/apt/parts/$(basename "$f")"
-    found=1
+  # Debian's source packages from the machine's own apt sources of its
+  # release (scripts/apt-source.sh), as a source list of this build's own:
+  # the release itself is required, its updates and security suites are
+  # taken where the machine has them (the installed SQLite may come from one).
+  local release uri suite
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:?no release name in /etc/os-release}")
+  uri=$("$source_dir/scripts/apt-source.sh" "$release")
+  echo "deb-src $uri $release main" >"$dir/apt/parts/main.list"
+  for suite in "$release-updates" "$release-security"; do
+    uri=$("$source_dir/scripts/apt-source.sh" "$suite" 2>/dev/null) || continue
+    echo "deb-src $uri $suite main" >>"$dir/apt/parts/main.list"
   done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$dir/apt/parts/main.list"
-    [ -s "$dir/apt/parts/main.list" ] && found=1
-  fi
-  if [ "$found" -eq 0 ]; then
-    echo "no Debian package sources found in /etc/apt to fetch SQLite's source from" >&2
-    exit 1
-  fi
   local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$dir/apt/parts"
              -o "Dir::State::Lists=$dir/apt/lists" -o "Dir::Cache=$dir/apt/cache"
              -o APT::Sandbox::User=root)

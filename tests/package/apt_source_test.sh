@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# tests/package/apt_source.sh against scratch apt folders: each case writes
+# scripts/apt-source.sh against scratch apt folders: each case writes
 # the sources a machine might have and names the address expected for
 # bookworm, or "-" where the script must refuse and say why.
 set -euo pipefail
-script=$(cd "$(dirname "$0")" && pwd)/apt_source.sh
+script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/apt-source.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0

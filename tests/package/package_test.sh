@@ -11,7 +11,7 @@
 #   tests/package/package_test.sh [BUILD_DIR]     (default: build-package)
 #
 # Needs root (chroot, mount) and, the first time, an apt source of this
-# machine that serves bookworm (tests/package/apt_source.sh).
+# machine that serves bookworm (scripts/apt-source.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -174,7 +174,7 @@ if [ ! -f "$base_tarball" ] || [ "$(cat "$base_tarball.packages" 2>/dev/null)" !
   bootstrap=$build/scratch-bootstrap
   rm -rf "$bootstrap"
   # Only from a source this machine's apt already uses: none, no root.
-  mirror=$(tests/package/apt_source.sh bookworm)
+  mirror=$(scripts/apt-source.sh bookworm)
   echo "making the scratch root (debootstrap, once) from $mirror"
   debootstrap --variant=minbase --include="$base_packages" bookworm "$bootstrap" "$mirror" \
     >"$build/scratch-bootstrap.log" 2>&1 || { tail "$build/scratch-bootstrap.log" >&2; exit 1; }
