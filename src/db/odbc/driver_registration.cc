@@ -83,7 +83,7 @@ DriverFacts InspectOdbcDriver(const std::string& driver_name) {
 
 void LoadOdbcDriverLibrary(const std::string& driver_name) {
   if (const std::string library = DriverLibrary(driver_name); !library.empty())
-    KeepLibraryLoaded(library);
+    static_cast<void>(LoadLibraryForGood(library));
 }
 
 }  // namespace kestrel::db::odbc

@@ -4,9 +4,16 @@
 
 namespace kestrel {
 
-void KeepLibraryLoaded(const std::string& path) {
-  // The handle is dropped on purpose: the library stays for the process's life.
-  static_cast<void>(LoadLibraryExW(WideFromUtf8(path).c_str(), nullptr, 0));
+LoadedLibrary LoadLibraryForGood(const std::string& name) {
+  LoadedLibrary library;
+  library.handle = ::LoadLibraryExW(WideFromUtf8(name).c_str(), nullptr, 0);
+  if (library.handle == nullptr) library.problem = Win32Error(::GetLastError(), name).context();
+  return library;
+}
+
+void* LibraryFunction(const LoadedLibrary& library, const char* symbol) {
+  if (library.handle == nullptr) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library.handle), symbol));
 }
 
 }  // namespace kestrel
