@@ -104,8 +104,9 @@ header() {
 for which in current base; do mkdir -p "$work/$which/bin" "$work/$which/requests"; done
 cp "$current_bin/Kestrelbatch" "$work/current/bin/"
 cp "$builds/base/bin/Kestrelbatch" "$work/base/bin/"
+# Both start the program through env, so that journal off and on pay alike.
 run_off() { env -u KESTRELBATCH_JOURNAL "$work/$1/bin/Kestrelbatch" "$2" "$work/$1/requests"; }
-run_on() { KESTRELBATCH_JOURNAL=$work/$1/journal.jsonl "$work/$1/bin/Kestrelbatch" "$2" "$work/$1/requests"; }
+run_on() { env KESTRELBATCH_JOURNAL="$work/$1/journal.jsonl" "$work/$1/bin/Kestrelbatch" "$2" "$work/$1/requests"; }
 request() {  # NAME LINE...: the same request file for both builds
   local name=$1 which line
   shift

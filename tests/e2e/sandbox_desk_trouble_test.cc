@@ -159,6 +159,37 @@ TEST_F(DeskTroubleTest, AnotherAccountIsToldWhatItMayNotDo) {
   }
 }
 
+// SQLite is loaded when a desk is first opened: on a machine where its
+// library cannot be loaded (here an empty file bound over it, in a mount
+// namespace of the run's own) the run answers why, and --check says so.
+TEST_F(DeskTroubleTest, NoSqliteLibraryIsToldAsSuch) {
+  if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "hiding the library needs root and unshare(1)";
+  }
+  const std::string hide_sqlite =
+      "lib=$(ldconfig -p | awk '/libsqlite3\\.so\\.0 /{print $NF; exit}') && [ -n \"$lib\" ] && "
+      "mount --bind /dev/null \"$lib\" && exec \"$@\"";
+  const auto run_without_sqlite = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {
+        "/usr/bin/unshare", "-m",      "--propagation",
+        "private",          "/bin/sh", "-c",
+        hide_sqlite,        "sh",      install.bin() + "/" + BatchProgramFileName()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, install.environment);
+  };
+  const ProcessResult run = run_without_sqlite({"req42", install.requests()});
+  if (run.output.find("error while loading shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "this build links SQLite itself";
+  }
+  ASSERT_TRUE(install.ResponseExists("req42")) << "no mount namespace here? " << run.output;
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(ErrorMessage(), AllOf(HasSubstr("REQUEST_ERROR_MSG|1|1|"),
+                                    HasSubstr("libsqlite3.so.0"), NotCalledNoDesk()));
+  const ProcessResult checked = run_without_sqlite({"--check"});
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_THAT(checked.output, AllOf(HasSubstr("libsqlite3.so.0"), NotCalledNoDesk()));
+}
+
 TEST_F(DeskTroubleTest, NoFileHandlesLeftIsToldAsSuch) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own under a tiny limit";

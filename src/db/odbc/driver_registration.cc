@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/shared_library.h"
 
 #ifndef _WIN32
 // unixODBC's installer library tells where it reads its configuration
@@ -43,6 +44,16 @@ std::vector<std::string> LooksIn() {
 #endif
 }
 
+// The library the driver manager loads for `driver_name`; empty when its
+// configuration names none.
+std::string DriverLibrary(const std::string& driver_name) {
+  char library[kBufferSize] = "";
+  if (SQLGetPrivateProfileString(driver_name.c_str(), "Driver", "", library, sizeof library,
+                                 "ODBCINST.INI") <= 0)
+    return {};
+  return library;
+}
+
 }  // namespace
 
 DriverFacts InspectOdbcDriver(const std::string& driver_name) {
@@ -61,15 +72,18 @@ DriverFacts InspectOdbcDriver(const std::string& driver_name) {
     }
   }
   if (facts.driver_registered) {
-    char library[kBufferSize] = "";
-    if (SQLGetPrivateProfileString(driver_name.c_str(), "Driver", "", library, sizeof library,
-                                   "ODBCINST.INI") > 0) {
-      facts.driver_library = library;
+    facts.driver_library = DriverLibrary(driver_name);
+    if (!facts.driver_library.empty()) {
       const FileAccess access = InspectFileAccess(facts.driver_library);
       facts.driver_library_exists = access.exists && access.readable;
     }
   }
   return facts;
+}
+
+void LoadOdbcDriverLibrary(const std::string& driver_name) {
+  if (const std::string library = DriverLibrary(driver_name); !library.empty())
+    static_cast<void>(LoadLibraryForGood(library));
 }
 
 }  // namespace kestrel::db::odbc

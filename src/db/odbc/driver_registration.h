@@ -11,4 +11,12 @@ namespace kestrel::db::odbc {
 // loads. Never connects and never changes the manager's configuration.
 DriverFacts InspectOdbcDriver(const std::string& driver_name);
 
+// Loads the library the driver manager would load for `driver_name` when it
+// first connects with it, and keeps it loaded; nothing when the manager's
+// configuration names none or it cannot be loaded (the log-in then reports
+// why). A back end calls it before its driver worker's thread starts: the
+// driver and the libraries it needs load several times faster into a process
+// with one thread (see platform/shared_library.h).
+void LoadOdbcDriverLibrary(const std::string& driver_name);
+
 }  // namespace kestrel::db::odbc

@@ -9,6 +9,7 @@
 #include "db/db_error.h"
 #include "db/odbc/bound_parameters.h"
 #include "db/odbc/call_checks.h"
+#include "db/odbc/driver_registration.h"
 #include "db/odbc/driver_worker.h"
 #include "db/odbc/odbc_api.h"
 #include "db/odbc/odbc_diagnostics.h"
@@ -178,6 +179,7 @@ class OdbcBackend final : public Backend {
 std::unique_ptr<Backend> OpenOdbcBackendWithTimeouts(const ConnectionString& connection_string,
                                                      const OdbcTimeouts& timeouts) {
   CheckLoginSettingsArePassable(connection_string);
+  LoadOdbcDriverLibrary(kDriverName);  // before the worker's thread starts
   auto backend = std::make_unique<OdbcBackend>(connection_string, timeouts);
   backend->Connect();  // a failure ends the back end, which ends its session
   return backend;

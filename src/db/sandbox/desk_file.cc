@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "db/sandbox/desk_schema.h"
+#include "db/sandbox/sqlite_library.h"
 #include "db/sandbox/sqlite_statement.h"
 #include "platform/file_access.h"
 #include "platform/run_error.h"
@@ -90,6 +91,8 @@ DeskFile::DeskFile(std::string shown_path, std::unique_ptr<BusyPatience> patienc
       patience_(patience ? std::move(patience) : std::make_unique<BusyPatience>()) {}
 
 void DeskFile::Open(const std::string& path, int flags) {
+  if (const std::string problem = SqliteLibraryProblem(); !problem.empty())
+    throw DeskFileError(SQLITE_CANTOPEN, "cannot open " + shown_path_ + " (" + problem + ")");
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const int system_error = db_ ? sqlite3_system_errno(db_) : 0;
@@ -208,7 +211,9 @@ std::unique_ptr<DeskFile> DeskFile::CreateNew(const std::string& path,
   }
 }
 
-DeskFile::~DeskFile() { sqlite3_close_v2(db_); }
+DeskFile::~DeskFile() {
+  if (db_ != nullptr) sqlite3_close_v2(db_);  // none when the desk could not be opened
+}
 
 void DeskFile::Run(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();

@@ -191,7 +191,9 @@ int OpenForAppending(const std::string& path) {
           RefusedByRule(path, folder, exists ? &info : nullptr)) {
     throw refused->error;
   }
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  // A link is judged by what it leads to (nothing yet: the open creates it).
+  if (exists && (!S_ISLNK(info.st_mode) || ::stat(path.c_str(), &info) == 0) &&
+      !S_ISREG(info.st_mode)) {
     throw NotARegularFile(path, info.st_mode);
   }
   const int no_link = OthersMayWrite(folder) ? O_NOFOLLOW : 0;
