@@ -19,6 +19,8 @@ std::string SqliteLibraryProblem() { return {}; }
 
 // SQLite's functions the sandbox uses, defined here as calls into the library
 // loaded on demand: the code that uses them calls them by their own names.
+// The names packed in lines, as clang-format cannot lay out a macro list.
+// clang-format off
 #define KESTREL_SQLITE_FUNCTIONS(X)                                                           \
   X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text64) X(sqlite3_busy_handler)   \
   X(sqlite3_close) X(sqlite3_close_v2) X(sqlite3_column_count) X(sqlite3_column_int64)        \
@@ -27,6 +29,7 @@ std::string SqliteLibraryProblem() { return {}; }
   X(sqlite3_open_v2) X(sqlite3_prepare_v2) X(sqlite3_sleep) X(sqlite3_step)                   \
   X(sqlite3_system_errno) X(sqlite3_value_bytes) X(sqlite3_value_double)                      \
   X(sqlite3_value_int64) X(sqlite3_value_text) X(sqlite3_value_type)
+// clang-format on
 
 namespace kestrel::db::sandbox {
 
@@ -88,8 +91,8 @@ int sqlite3_bind_int64(sqlite3_stmt* statement, int index, sqlite3_int64 value) 
 int sqlite3_bind_null(sqlite3_stmt* statement, int index) {
   return Usable().sqlite3_bind_null(statement, index);
 }
-int sqlite3_bind_text64(sqlite3_stmt* statement, int index, const char* text,
-                        sqlite3_uint64 bytes, void (*destructor)(void*), unsigned char encoding) {
+int sqlite3_bind_text64(sqlite3_stmt* statement, int index, const char* text, sqlite3_uint64 bytes,
+                        void (*destructor)(void*), unsigned char encoding) {
   return Usable().sqlite3_bind_text64(statement, index, text, bytes, destructor, encoding);
 }
 int sqlite3_busy_handler(sqlite3* db, int (*handler)(void*, int), void* argument) {
