@@ -9,6 +9,9 @@ set(CMAKE_BUILD_TYPE Release CACHE STRING "")
 set(KESTREL_DEBIAN_PACKAGE ON CACHE BOOL "")
 set(KESTREL_BUILD_TESTS OFF CACHE BOOL "")
 set(KESTREL_BUILD_BENCH OFF CACHE BOOL "")
+# Each library compiled as a few large units: a third of the time, and the
+# demonstration's build (scripts/run-demo.sh) is made the same way.
+set(CMAKE_UNITY_BUILD ON CACHE BOOL "")
 set(KESTREL_DEFAULT_SETTINGS_FILE /etc/opt/kestrelbatch/Kestrelbatch.reg CACHE STRING "")
 set(KESTREL_DEFAULT_LOG_FILE /var/log/kestrelbatch/Kestrelbatch.log CACHE STRING "")
 set(KESTREL_DEFAULT_JOURNAL_FILE /var/log/kestrelbatch/journal.jsonl CACHE STRING "")

@@ -7,17 +7,18 @@
 # and says how long each step took.
 #
 # The build is made for a first look, not for debugging or the tests: Release
-# without debug information, and only the two programs. (Each file is
-# compiled on its own: files of one library may use the same name for a
-# helper of their own, which a unity build would not take.) The test build
-# (scripts/run-tests.sh) compiles every file with warnings as errors.
+# without debug information, only the two programs, and each library compiled
+# as a few large units (a unity build: about a third of the time on two
+# cores). The Debian package is built the same way, so CI keeps the unity
+# build compiling; the test build (scripts/run-tests.sh) compiles every file
+# on its own with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 started=$SECONDS
 scripts/install-deps.sh --demo
 installed=$SECONDS
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_LOGIN=OFF >/dev/null
 configured=$SECONDS
 cmake --build build-demo -j"$(nproc)" --target Kestrelbatch kestrel-sandbox
