@@ -151,7 +151,8 @@ same_answer unsupported
 grep -q '^ZEM_CUSTOMER_ID|1|1|CUST-77' "$work/current/requests/lookup.out" ||
   fail "the lookup did not find the customer id"
 connection_string="DRIVER={SQL Server};SERVER=$server;DATABASE=Object;UID=$user;PWD=$password;"
-c_client=("$builds/yardsticks/odbc_connect_baseline" "$connection_string" _GetCustomerID 0001 1)
+# Started through env as the runs are, so that neither side pays one exec more.
+c_client=(env "$builds/yardsticks/odbc_connect_baseline" "$connection_string" _GetCustomerID 0001 1)
 "${c_client[@]}" || fail "the C client could not connect and call"
 
 echo
