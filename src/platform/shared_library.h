@@ -16,7 +16,7 @@ struct LoadedLibrary {
 // used.
 //
 // Loading libraries while a process has more than one thread costs the
-// loader far more than while it has one; a library that a later thread would
+// loader more than while it has one; a library that a later thread would
 // load is better loaded before that thread starts.
 LoadedLibrary LoadLibraryForGood(const std::string& name);
 

@@ -15,8 +15,8 @@ DriverFacts InspectOdbcDriver(const std::string& driver_name);
 // first connects with it, and keeps it loaded; nothing when the manager's
 // configuration names none or it cannot be loaded (the log-in then reports
 // why). A back end calls it before its driver worker's thread starts: the
-// driver and the libraries it needs load several times faster into a process
-// with one thread (see platform/shared_library.h).
+// driver and the libraries it needs took about 2 ms longer to load into a
+// process that already had a second thread (see platform/shared_library.h).
 void LoadOdbcDriverLibrary(const std::string& driver_name);
 
 }  // namespace kestrel::db::odbc
