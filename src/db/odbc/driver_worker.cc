@@ -34,9 +34,14 @@ namespace {
 }  // namespace
 
 DriverWorker::DriverWorker(const StepBudgets& budgets)
-    : shared_(std::make_shared<Shared>()), budgets_(budgets), deadline_(Clock::now()) {
+    : shared_(std::make_shared<Shared>()),
+      budgets_(budgets),
+      deadline_(Clock::now()),
+      processor_(CurrentProcessor()),
+      binding_(processor_) {
   try {
-    thread_ = std::thread([shared = shared_] {
+    thread_ = std::thread([shared = shared_, processor = processor_] {
+      const ThreadBinding binding(processor);
       std::unique_lock lock(shared->mutex);
       for (;;) {
         shared->job_ready.wait(lock, [&] { return shared->quit || shared->invoke; });

@@ -8,6 +8,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/thread_binding.h"
+
 namespace kestrel::db::odbc {
 
 // The kinds of step a back end takes with the driver. Each has its own time,
@@ -38,6 +40,11 @@ struct StepBudgets {
 // every later Run fails at once as a lost link, without reaching the driver.
 // The process must then end without waiting for that call (EndOfProcess,
 // platform/left_running.h).
+//
+// The back end's thread and the worker never run at once, so for the
+// worker's life both are bound to the processor the back end's thread was
+// on (ThreadBinding): a hand-over is then a switch on one processor, not the
+// wake-up of another one with the driver's work moved away from its caches.
 class DriverWorker {
  public:
   using Clock = std::chrono::steady_clock;
@@ -45,7 +52,8 @@ class DriverWorker {
   // Starts the worker's thread.
   explicit DriverWorker(const StepBudgets& budgets);
   // Ends the thread, which is idle unless the worker ran out; a thread left
-  // with a call is left to the end of the process.
+  // with a call is left to the end of the process. The calling thread gets
+  // back the processors it had: it must be the one that made the worker.
   ~DriverWorker();
   DriverWorker(const DriverWorker&) = delete;
   DriverWorker& operator=(const DriverWorker&) = delete;
@@ -98,6 +106,8 @@ class DriverWorker {
   Clock::time_point deadline_;
   bool ran_out_ = false;
   bool left_running_ = false;  // the thread still has the call the worker ran out on
+  Processor processor_;        // the one both threads are bound to
+  ThreadBinding binding_;      // of the back end's thread, until the thread has ended
   std::thread thread_;         // last: it starts once the rest is ready
 };
 

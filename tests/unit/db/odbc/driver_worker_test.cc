@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/db_error.h"
+#include "platform/thread_binding.h"
 
 namespace kestrel::db::odbc {
 namespace {
@@ -76,6 +77,20 @@ TEST(DriverWorkerTest, RunsJobsInTurnAndPassesTheirFailuresOn) {
   worker.Run([runs = &runs] { ++*runs; });
   EXPECT_EQ(runs, 3);
   EXPECT_FALSE(worker.ran_out());
+}
+
+// The caller waits while a job runs: both keep to the processor the caller
+// was on when the worker was made.
+TEST(DriverWorkerTest, JobsRunOnTheProcessorOfTheirCaller) {
+  if (!ThreadBinding(CurrentProcessor()).bound())
+    GTEST_SKIP() << "this system does not bind threads";
+  DriverWorker worker({hours(1), hours(1), hours(1)});
+  worker.BeginStep(DriverStep::kCall);
+  for (int i = 0; i < 5; ++i) {
+    Processor ran_on;
+    worker.Run([ran_on = &ran_on] { *ran_on = CurrentProcessor(); });
+    EXPECT_EQ(ran_on, CurrentProcessor());
+  }
 }
 
 // Each kind of step has its own time: a job of the length that outlasts a
