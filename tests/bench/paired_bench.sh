@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The paired form: this tree's Kestrelbatch held against the build of an
-# earlier commit, run alternately (A B A B ...) on the same request, server or
+# earlier commit, run alternately (A B, B A, ...) on the same request, server or
 # desk, and compared by the median of the pairwise wall-time ratios, which
 # holds when the machine's speed drifts during the run. Then the yardsticks:
 # a C client doing connect + the same call, and the sqlite3 shell writing the
@@ -75,16 +75,24 @@ trap 'rm -rf "$work"' EXIT
 # untimed pair first; prints A's and B's median wall times and the median,
 # lowest and highest of the pairwise ratios A/B. A command may be a function.
 paired() {
-  local name=$1 n=$2 i ta tb
+  local name=$1 n=$2 i
   local -a ratios=() times_a=() times_b=()
   wall_us "${a[@]}" >/dev/null
   wall_us "${b[@]}" >/dev/null
+  # Which of the two goes first alternates, and the ratios are worked out
+  # after the loop: in a fixed order one of them always follows the loop's
+  # own work and alone pays for the caches that work cooled.
   for ((i = 0; i < n; i++)); do
-    ta=$(wall_us "${a[@]}")
-    tb=$(wall_us "${b[@]}")
-    times_a+=("$ta")
-    times_b+=("$tb")
-    ratios+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f", a / b }')")
+    if ((i % 2 == 0)); then
+      times_a+=("$(wall_us "${a[@]}")")
+      times_b+=("$(wall_us "${b[@]}")")
+    else
+      times_b+=("$(wall_us "${b[@]}")")
+      times_a+=("$(wall_us "${a[@]}")")
+    fi
+  done
+  for ((i = 0; i < n; i++)); do
+    ratios+=("$(awk -v a="${times_a[i]}" -v b="${times_b[i]}" 'BEGIN { printf "%.4f", a / b }')")
   done
   printf '%s\n' "${ratios[@]}" | sort -g | awk -v name="$name" -v ma="$(median "${times_a[@]}")" \
     -v mb="$(median "${times_b[@]}")" '
