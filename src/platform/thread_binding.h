@@ -37,6 +37,10 @@ class ThreadBinding {
   ThreadBinding(const ThreadBinding&) = delete;
   ThreadBinding& operator=(const ThreadBinding&) = delete;
 
+  // Gives the thread back the processors it had now, rather than at the
+  // binding's end; on the thread that made the binding.
+  void Release();
+
   bool bound() const { return bound_; }
 
  private:

@@ -112,6 +112,7 @@ void DriverWorker::RunErased(Invoker invoke, const void* job, size_t size) {
       NoteThreadLeftRunning();
     }
     lock.unlock();
+    binding_.Release();  // never to share a processor with a call left running
     if (step_ == DriverStep::kLogIn) ThrowLoginTimeout();
     ThrowCallTimeout();
   }

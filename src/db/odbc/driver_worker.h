@@ -45,6 +45,7 @@ struct StepBudgets {
 // worker's life both are bound to the processor the back end's thread was
 // on (ThreadBinding): a hand-over is then a switch on one processor, not the
 // wake-up of another one with the driver's work moved away from its caches.
+// Once the worker has run out, the back end's thread is bound no longer.
 class DriverWorker {
  public:
   using Clock = std::chrono::steady_clock;
@@ -107,7 +108,7 @@ class DriverWorker {
   bool ran_out_ = false;
   bool left_running_ = false;  // the thread still has the call the worker ran out on
   Processor processor_;        // the one both threads are bound to
-  ThreadBinding binding_;      // of the back end's thread, until the thread has ended
+  ThreadBinding binding_;      // of the back end's thread, until the worker ends or runs out
   std::thread thread_;         // last: it starts once the rest is ready
 };
 

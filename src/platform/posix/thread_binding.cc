@@ -27,17 +27,21 @@ ThreadBinding::ThreadBinding(Processor processor) {
   bound_ = true;
 }
 
-ThreadBinding::~ThreadBinding() {
+void ThreadBinding::Release() {
   if (!bound_) return;
+  bound_ = false;
   cpu_set_t previous;
   std::memcpy(&previous, previous_, sizeof previous);
   static_cast<void>(::sched_setaffinity(0, sizeof previous, &previous));
 }
 
+ThreadBinding::~ThreadBinding() { Release(); }
+
 #else  // no way to bind a thread: every binding is a no-op
 
 Processor CurrentProcessor() { return {}; }
 ThreadBinding::ThreadBinding(Processor) {}
+void ThreadBinding::Release() {}
 ThreadBinding::~ThreadBinding() = default;
 
 #endif

@@ -26,11 +26,14 @@ ThreadBinding::ThreadBinding(Processor processor) {
   bound_ = true;
 }
 
-ThreadBinding::~ThreadBinding() {
+void ThreadBinding::Release() {
   if (!bound_) return;
+  bound_ = false;
   GROUP_AFFINITY previous{};
   std::memcpy(&previous, previous_, sizeof previous);
   ::SetThreadGroupAffinity(::GetCurrentThread(), &previous, nullptr);
 }
+
+ThreadBinding::~ThreadBinding() { Release(); }
 
 }  // namespace kestrel

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -111,15 +115,25 @@ TEST(DriverWorkerTest, EachStepHasTheTimeOfItsKind) {
 
 // A call held up past its time fails with the timeout; the job is left
 // running, every later call fails at once as a lost link without reaching
-// the driver, and the worker goes without waiting for the job.
+// the driver, and the worker goes without waiting for the job. The caller
+// no longer shares the job's processor.
 TEST(DriverWorkerTest, CallThatOutlastsItsTimeIsLeftToTheDriver) {
   Gate* const gate = LastingGate();
   {
+#if defined(__linux__)
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+#endif
     DriverWorker worker({hours(1), milliseconds(50), hours(1)});
     worker.BeginStep(DriverStep::kCall);
     EXPECT_EQ(FailureOf([&] { worker.Run([gate] { gate->Wait(); }); }),
               std::vector<DbError>{kTimeout});
     EXPECT_TRUE(worker.ran_out());
+#if defined(__linux__)
+    cpu_set_t after;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+#endif
 
     bool ran = false;
     worker.BeginStep(DriverStep::kCall);

@@ -32,6 +32,16 @@ TEST(ThreadBindingPosixTest, BindsToOneProcessorAndThenGivesBackTheRest) {
   EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
+TEST(ThreadBindingPosixTest, ReleasedGivesBackTheProcessorsAtOnce) {
+  const cpu_set_t before = AllowedProcessors();
+  ThreadBinding binding(CurrentProcessor());
+  ASSERT_TRUE(binding.bound());
+  binding.Release();
+  EXPECT_FALSE(binding.bound());
+  const cpu_set_t after = AllowedProcessors();
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+}
+
 // The highest number a set holds is no processor of a machine this runs on:
 // the system refuses, and the thread keeps what it had.
 TEST(ThreadBindingPosixTest, AProcessorTheThreadMayNotUseBindsNothing) {
