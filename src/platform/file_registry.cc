@@ -1,7 +1,6 @@
 #include "platform/file_registry.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
