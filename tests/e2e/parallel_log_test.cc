@@ -27,7 +27,8 @@ TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
 
   constexpr int kWorkers = 16;
   constexpr int kRunsEach = 4;
-  const std::vector<std::string> names = install.RunSideBySide(request, kWorkers, kRunsEach);
+  const std::map<std::string, ProcessResult> runs =
+      install.RunSideBySide(request, kWorkers, kRunsEach);
 
   static const std::regex kLine(
       R"((\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} [AP]M)?) - ([^\r\n]*))");
@@ -45,8 +46,10 @@ TEST_F(ParallelLogTest, EveryLineOfParallelRunsIsWholeAndCounted) {
   for (const std::string& message : solo) expected[message] += kWorkers * kRunsEach;
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(lines.size(), solo.size() * kWorkers * kRunsEach);
-  for (const std::string& name : names) {
-    EXPECT_EQ(install.Response(name), install.Response("solo")) << name;
+  for (const auto& [name, run] : runs) {
+    EXPECT_EQ(install.Response(name), install.Response("solo"))
+        << name << " exited " << run.exit_code << ":\n"
+        << run.output;
   }
 }
 

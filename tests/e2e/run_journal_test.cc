@@ -171,14 +171,16 @@ TEST_F(RunJournalTest, JournalThatCannotBeWrittenChangesNothingElse) {
 TEST_F(RunJournalTest, ParallelRunsGiveOneWholeRecordEach) {
   constexpr int kWorkers = 8;
   constexpr int kRunsEach = 20;
-  const std::vector<std::string> names =
-      install.RunSideBySide(UnsupportedRequest(), kWorkers, kRunsEach);
+  std::multiset<std::string> ran;
+  for (const auto& [name, run] : install.RunSideBySide(UnsupportedRequest(), kWorkers, kRunsEach)) {
+    ran.insert(name);
+  }
   std::multiset<std::string> seen;
   for (const Json& record : Records()) {
     seen.insert(record["request_name"].get<std::string>());
     EXPECT_EQ(record["return_codes"].size(), 1u);
   }
-  EXPECT_EQ(seen, std::multiset<std::string>(names.begin(), names.end()));
+  EXPECT_EQ(seen, ran);
 }
 
 // The monitoring recipes of docs/operations.md: each "jq" line after a

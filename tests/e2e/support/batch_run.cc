@@ -236,8 +236,8 @@ ProcessResult BatchInstall::RunWithOnly(const std::vector<std::string>& args,
 
 ProcessResult BatchInstall::RunRequest(const std::string& name) { return Run({name, requests()}); }
 
-std::vector<std::string> BatchInstall::RunSideBySide(const std::vector<std::string>& lines,
-                                                     int workers, int runs_each) {
+std::map<std::string, ProcessResult> BatchInstall::RunSideBySide(
+    const std::vector<std::string>& lines, int workers, int runs_each) {
   std::vector<std::string> names;
   for (int w = 0; w < workers; ++w) {
     for (int r = 0; r < runs_each; ++r) {
@@ -245,14 +245,17 @@ std::vector<std::string> BatchInstall::RunSideBySide(const std::vector<std::stri
       WriteRequest(names.back(), lines);
     }
   }
+  std::vector<ProcessResult> results(names.size());
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      for (int r = 0; r < runs_each; ++r) RunRequest(names[w * runs_each + r]);
+      for (int r = w * runs_each; r < (w + 1) * runs_each; ++r) results[r] = RunRequest(names[r]);
     });
   }
   for (std::thread& thread : threads) thread.join();
-  return names;
+  std::map<std::string, ProcessResult> by_name;
+  for (std::size_t i = 0; i < names.size(); ++i) by_name[names[i]] = std::move(results[i]);
+  return by_name;
 }
 
 bool BatchInstall::ResponseExists(const std::string& name) const {

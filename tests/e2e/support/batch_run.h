@@ -74,9 +74,9 @@ class BatchInstall {
   ProcessResult RunRequest(const std::string& name);
   // Writes `lines` as the requests "w<W>r<R>" of `workers` workers with
   // `runs_each` runs each, and runs them: the workers side by side, each
-  // worker's runs one after another. Returns the names, worker by worker.
-  std::vector<std::string> RunSideBySide(const std::vector<std::string>& lines, int workers,
-                                         int runs_each);
+  // worker's runs one after another. Returns each run's result by its name.
+  std::map<std::string, ProcessResult> RunSideBySide(const std::vector<std::string>& lines,
+                                                     int workers, int runs_each);
 
   bool ResponseExists(const std::string& name) const;
   std::string Response(const std::string& name) const;
