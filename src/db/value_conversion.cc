@@ -1,7 +1,6 @@
 #include "db/value_conversion.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -61,9 +60,22 @@ int64_t TextToInteger(std::string_view text, int64_t min, int64_t max) {
   return value;
 }
 
+// Half to even, as the default rounding mode rounds, in integer arithmetic:
+// the maths library is not worth loading at every start for this. `d` lies
+// strictly between int32's bounds widened by one.
+int64_t RoundHalfToEven(double d) {
+  const auto whole = static_cast<int64_t>(d);          // toward zero
+  const double rest = d - static_cast<double>(whole);  // exact at this size
+  if (rest > 0.5 || (rest == 0.5 && whole % 2 != 0)) return whole + 1;
+  if (rest < -0.5 || (rest == -0.5 && whole % 2 != 0)) return whole - 1;
+  return whole;
+}
+
 int32_t DoubleToInteger32(double d) {
-  if (std::isnan(d)) throw RunError(kOverflow);
-  const double rounded = std::nearbyint(d);  // default rounding: half to even
+  constexpr double kBelow = std::numeric_limits<int32_t>::min() - 1.0;
+  constexpr double kAbove = std::numeric_limits<int32_t>::max() + 1.0;
+  if (!(d > kBelow && d < kAbove)) throw RunError(kOverflow);  // NaN too
+  const int64_t rounded = RoundHalfToEven(d);
   if (rounded < std::numeric_limits<int32_t>::min() ||
       rounded > std::numeric_limits<int32_t>::max()) {
     throw RunError(kOverflow);

@@ -8,7 +8,8 @@
 #endif
 
 #include <charconv>
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/utf16.h"
 
@@ -28,9 +29,11 @@ std::optional<bool> JsonValue::Bool() const {
 
 std::optional<int64_t> JsonValue::Integer() const {
   const double* number = std::get_if<double>(&value);
-  if (number == nullptr || std::trunc(*number) != *number || std::fabs(*number) > 9.0e15)
-    return std::nullopt;
-  return static_cast<int64_t>(*number);
+  // Beyond 9e15 a double no longer holds every integer; NaN fails too.
+  if (number == nullptr || !(*number >= -9.0e15 && *number <= 9.0e15)) return std::nullopt;
+  const auto whole = static_cast<int64_t>(*number);
+  if (static_cast<double>(whole) != *number) return std::nullopt;
+  return whole;
 }
 
 const std::string* JsonValue::Text() const { return std::get_if<std::string>(&value); }
@@ -40,6 +43,74 @@ const JsonValue::Array* JsonValue::Items() const { return std::get_if<Array>(&va
 namespace {
 
 constexpr int kMaxDepth = 64;
+
+// The value of a number in JSON's grammar when a double holds it as the
+// nearest double to the decimal: digits that make an integer below 2^53,
+// scaled by a power of ten a double holds exactly (up to 1e22), so that one
+// rounding gives the nearest double. Other numbers (more than 15 or so
+// significant digits, extreme exponents) read as NaN, so the text around
+// them still reads (RFC 8259 lets a reader limit numbers' precision). The
+// journal writes only integers. Integer arithmetic keeps the maths library,
+// and its load at every start, out of the programs.
+double ExactNumber(std::string_view number) {
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestPower = 22;
+  constexpr double kNotHeld = std::numeric_limits<double>::quiet_NaN();
+
+  size_t at = 0;
+  const bool negative = !number.empty() && number[0] == '-';
+  if (negative) ++at;
+  uint64_t digits = 0;
+  int scale = 0;          // the power of ten `digits` is multiplied by
+  bool too_many = false;  // a non-zero digit did not fit in `digits`
+  int zeros = 0;          // zeros not yet taken into `digits`
+  const auto take = [&](char c, bool fraction) {
+    if (fraction) --scale;
+    if (c == '0') {
+      ++zeros;
+      return;
+    }
+    // Trailing zeros are taken only when a digit follows, so 1.000 stays 1.
+    for (; zeros > 0; --zeros) {
+      if (digits > (kExactLimit - 1) / 10) too_many = true;
+      digits *= 10;
+    }
+    if (digits > (kExactLimit - 1 - (c - '0')) / 10) too_many = true;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  };
+  for (; at < number.size() && number[at] >= '0' && number[at] <= '9'; ++at)
+    take(number[at], false);
+  if (at < number.size() && number[at] == '.') {
+    for (++at; at < number.size() && number[at] >= '0' && number[at] <= '9'; ++at) {
+      take(number[at], true);
+    }
+  }
+  scale += zeros;            // zeros left over end the digits: a power of ten
+  if (at < number.size()) {  // e, E
+    ++at;
+    const bool exponent_negative = number[at] == '-';
+    if (number[at] == '+' || number[at] == '-') ++at;
+    int exponent = 0;
+    for (; at < number.size(); ++at) {
+      if (exponent < 100'000) exponent = exponent * 10 + (number[at] - '0');
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (digits == 0) return negative ? -0.0 : 0.0;
+  if (too_many) return kNotHeld;
+  // A large power with small digits: move what it can into the digits.
+  while (scale > kLargestPower && digits <= (kExactLimit - 1) / 10) {
+    digits *= 10;
+    --scale;
+  }
+  if (scale < -kLargestPower || scale > kLargestPower) return kNotHeld;
+  double value = static_cast<double>(digits);
+  value = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
+  return negative ? -value : value;
+}
 
 class Reader {
  public:
@@ -142,10 +213,7 @@ class Reader {
       if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
       if (!digits()) return std::nullopt;
     }
-    double number = 0;
-    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + at_, number);
-    if (error != std::errc() || end != text_.data() + at_) return std::nullopt;
-    return JsonValue{number};
+    return JsonValue{ExactNumber(text_.substr(start, at_ - start))};
   }
 
   std::optional<unsigned> Hex4() {

@@ -1,7 +1,5 @@
 #include "main/run_metrics.h"
 
-#include <charconv>
-
 #include "platform/installed_paths.h"
 #include "run/run_state.h"
 
@@ -26,11 +24,22 @@ std::string LabelValue(std::string_view text) {
   return out;
 }
 
-// The shortest text that reads back as `value` ("0.05", "1797571815.435").
-std::string Number(double value) {
-  char text[32];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
+// Milliseconds as seconds in the shortest exact text ("0.05", "1",
+// "1797571815.435"). Integer arithmetic, so a sum of many durations is exact.
+std::string Seconds(int64_t ms) {
+  const bool negative = ms < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 1000);
+  if (uint64_t fraction = magnitude % 1000; fraction != 0) {
+    int digits = 3;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    const std::string shown = std::to_string(fraction);
+    text += "." + std::string(digits - shown.size(), '0') + shown;
+  }
+  return text;
 }
 
 void Family(std::string& out, const char* name, const char* type, const char* help) {
@@ -47,12 +56,11 @@ void RunMetrics::Add(const JournalEntry& entry) {
       (!last_success_unix_ms_ || *entry.time_unix_ms > *last_success_unix_ms_))
     last_success_unix_ms_ = entry.time_unix_ms;
   if (entry.duration_ms && *entry.duration_ms >= 0) {
-    const double seconds = static_cast<double>(*entry.duration_ms) / 1000.0;
-    for (size_t i = 0; i < kDurationBuckets.size(); ++i) {
-      if (seconds <= kDurationBuckets[i]) ++bucket_counts_[i];
+    for (size_t i = 0; i < kDurationBucketsMs.size(); ++i) {
+      if (*entry.duration_ms <= kDurationBucketsMs[i]) ++bucket_counts_[i];
     }
     ++timed_runs_;
-    duration_sum_seconds_ += seconds;
+    duration_sum_ms_ += *entry.duration_ms;
   }
 }
 
@@ -73,19 +81,18 @@ std::string RunMetrics::Text() const {
   Family(out, "kestrelbatch_last_success_timestamp_seconds", "gauge",
          "Start of the newest run that did not fail, in seconds since the epoch.");
   if (last_success_unix_ms_) {
-    out += "kestrelbatch_last_success_timestamp_seconds " +
-           Number(static_cast<double>(*last_success_unix_ms_) / 1000.0) + "\n";
+    out += "kestrelbatch_last_success_timestamp_seconds " + Seconds(*last_success_unix_ms_) + "\n";
   }
 
   Family(out, "kestrelbatch_run_duration_seconds", "histogram",
          "How long the runs took, from start to the journal record.");
-  for (size_t i = 0; i < kDurationBuckets.size(); ++i) {
-    out += "kestrelbatch_run_duration_seconds_bucket{le=\"" + Number(kDurationBuckets[i]) + "\"} " +
-           std::to_string(bucket_counts_[i]) + "\n";
+  for (size_t i = 0; i < kDurationBucketsMs.size(); ++i) {
+    out += "kestrelbatch_run_duration_seconds_bucket{le=\"" + Seconds(kDurationBucketsMs[i]) +
+           "\"} " + std::to_string(bucket_counts_[i]) + "\n";
   }
   out +=
       "kestrelbatch_run_duration_seconds_bucket{le=\"+Inf\"} " + std::to_string(timed_runs_) + "\n";
-  out += "kestrelbatch_run_duration_seconds_sum " + Number(duration_sum_seconds_) + "\n";
+  out += "kestrelbatch_run_duration_seconds_sum " + Seconds(duration_sum_ms_) + "\n";
   out += "kestrelbatch_run_duration_seconds_count " + std::to_string(timed_runs_) + "\n";
 
   Family(out, "kestrelbatch_journal_unreadable_lines_total", "counter",

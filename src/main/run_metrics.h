@@ -18,9 +18,10 @@ struct RunState;
 // the Prometheus text exposition format (version 0.0.4).
 class RunMetrics {
  public:
-  // Upper bounds of the duration histogram's buckets, in seconds.
-  static constexpr std::array<double, 10> kDurationBuckets = {0.05, 0.1, 0.25, 0.5, 1,
-                                                              2.5,  5,   10,   30,  60};
+  // Upper bounds of the duration histogram's buckets, in milliseconds (the
+  // journal's unit; the metrics say seconds).
+  static constexpr std::array<int64_t, 10> kDurationBucketsMs = {
+      50, 100, 250, 500, 1'000, 2'500, 5'000, 10'000, 30'000, 60'000};
 
   void Add(const JournalEntry& entry);
   void NoteUnreadableLines(uint64_t count) { unreadable_lines_ += count; }
@@ -35,9 +36,9 @@ class RunMetrics {
   uint64_t failed_ = 0;
   std::map<std::pair<std::string, std::string>, uint64_t> return_codes_;
   std::optional<int64_t> last_success_unix_ms_;
-  std::array<uint64_t, kDurationBuckets.size()> bucket_counts_{};
+  std::array<uint64_t, kDurationBucketsMs.size()> bucket_counts_{};
   uint64_t timed_runs_ = 0;
-  double duration_sum_seconds_ = 0;
+  int64_t duration_sum_ms_ = 0;
   uint64_t unreadable_lines_ = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "platform/run_error.h"
 
 namespace kestrel::db {
@@ -71,6 +74,36 @@ TEST(OutputConversionTest, IntegerOutputs) {
   } catch (const RunError& e) {
     EXPECT_EQ(e.number(), 94);
     EXPECT_EQ(e.description(), "Invalid use of Null");
+  }
+}
+
+// A real output rounds half to even; past int32's range, or NaN, overflows.
+TEST(OutputConversionTest, RealOutputsRoundHalfToEven) {
+  const std::pair<double, int32_t> rounded[] = {
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {-3.5, -4},
+      {2.5000000000000004, 3},
+      {-0.4999999999999999, 0},
+      {1e-300, 0},
+      {2147483647.4, 2147483647},
+      {-2147483648.5, -2147483648},
+  };
+  for (const auto& [real, integer] : rounded) EXPECT_EQ(OutputToInteger32(real), integer) << real;
+  const double overflowing[] = {2147483647.5,
+                                -2147483648.6,
+                                1e300,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (const double real : overflowing) {
+    try {
+      OutputToInteger32(real);
+      ADD_FAILURE() << real;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), kOverflow) << real;
+    }
   }
 }
 

@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/json_reader.h"
@@ -215,6 +217,24 @@ TEST(RunMetricsTest, NoRunsIsStillWellFormed) {
   EXPECT_EQ(ValueOf(samples, "kestrelbatch_run_duration_seconds_count"), 0);
 }
 
+// Seconds are the journal's milliseconds written exactly: a sum of many
+// runs carries no binary fraction's error.
+TEST(RunMetricsTest, SecondsAreExactDecimals) {
+  RunMetrics metrics;
+  for (const int64_t ms : {100, 200, 1, 1230}) {
+    JournalEntry entry;
+    entry.time_unix_ms = 1797512400007;
+    entry.duration_ms = ms;
+    metrics.Add(entry);
+  }
+  const std::string text = metrics.Text();
+  EXPECT_THAT(text, ::testing::HasSubstr("\nkestrelbatch_run_duration_seconds_sum 1.531\n"));
+  EXPECT_THAT(
+      text, ::testing::HasSubstr("\nkestrelbatch_last_success_timestamp_seconds 1797512400.007\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("_bucket{le=\"0.05\"} 1\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("_bucket{le=\"2.5\"} 4\n"));
+}
+
 TEST(JsonReaderTest, ReadsJsonAndRefusesWhatIsNot) {
   const std::optional<JsonValue> value =
       ReadJson(R"( {"a":[1,-2.5e1,true,null],"b":"x\u00e9\ud83d\ude00\"\n","a2":{}} )");
@@ -227,6 +247,46 @@ TEST(JsonReaderTest, ReadsJsonAndRefusesWhatIsNot) {
     EXPECT_FALSE(ReadJson(refused)) << refused;
   }
   EXPECT_FALSE(ReadJson(std::string(100, '[') + std::string(100, ']')));  // too deep
+}
+
+// A number reads as the double nearest its decimal, or as NaN when more
+// digits or a larger exponent than that takes: the text around it still reads.
+TEST(JsonReaderTest, NumbersReadExactlyOrAsNaN) {
+  const std::pair<const char*, double> exact[] = {
+      {"0", 0.0},
+      {"-0", -0.0},
+      {"1797512400000", 1797512400000.0},
+      {"1.000", 1.0},
+      {"12.50e1", 125},
+      {"0.05e2", 5},
+      {"0.1", 0.1},
+      {"-2.5E-3", -0.0025},
+      {"1e30", 1e30},
+      {"0e999", 0},
+      {"9007199254740991", 9007199254740991.0},
+  };
+  for (const auto& [text, number] : exact) {
+    const std::optional<JsonValue> value = ReadJson(text);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(std::get<double>(value->value), number) << text;
+  }
+  const std::optional<JsonValue> items = ReadJson("[9007199254740993, 1e-400, 1e400, 7]");
+  ASSERT_TRUE(items);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(std::isnan(std::get<double>(items->Items()->at(i).value)));
+  EXPECT_EQ(items->Items()->at(3).Integer(), 7);
+
+  const std::pair<const char*, std::optional<int64_t>> integers[] = {
+      {"-0", 0},
+      {"1e3", 1000},
+      {"1.5", std::nullopt},
+      {"9e15", 9e15},
+      {"-9e15", -9e15},
+      {"9.000000000000001e15", std::nullopt},
+      {"1e22", std::nullopt},
+  };
+  for (const auto& [text, integer] : integers)
+    EXPECT_EQ(ReadJson(text)->Integer(), integer) << text;
 }
 
 }  // namespace
