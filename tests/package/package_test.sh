@@ -137,6 +137,13 @@ for program in Kestrelbatch kestrel-sandbox KestrelLogin; do
   if readelf -S "$unpacked/opt/kestrelbatch/bin/$program" | grep -Eq '\.symtab|\.debug_'; then fail "$program is not stripped"; fi
   if readelf -d "$unpacked/opt/kestrelbatch/bin/$program" | grep -Eq 'RPATH|RUNPATH'; then fail "$program carries a library path"; fi
 done
+# What the request processor loads at every start: the C++ runtime is built
+# in, SQLite is loaded when a desk is opened, the maths library not at all.
+needed=$(readelf -d "$unpacked/opt/kestrelbatch/bin/Kestrelbatch" |
+  sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+for library in libstdc++.so.6 libm.so.6 libsqlite3.so.0; do
+  case " $needed" in *" $library "*) fail "Kestrelbatch loads $library at every start: $needed" ;; esac
+done
 for page in Kestrelbatch kestrel-sandbox KestrelLogin; do
   header=$(zcat "$unpacked/usr/share/man/man1/$page.1.gz" | grep '^\.TH' || true)
   grep -q "^\.TH \"$page\" \"1\" .* \"Kestrelbatch $version\"" <<<"$header" ||
