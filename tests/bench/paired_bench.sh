@@ -3,8 +3,9 @@
 # earlier commit, run alternately (A B, B A, ...) on the same request, server or
 # desk, and compared by the median of the pairwise wall-time ratios, which
 # holds when the machine's speed drifts during the run. Then the yardsticks:
-# a C client doing connect + the same call, and the sqlite3 shell writing the
-# same ticket rows and syncing them.
+# a C client doing connect + the same call (against the same request answered
+# again, and against a new request each run), and the sqlite3 shell writing
+# the same ticket rows and syncing them.
 #
 #   tests/bench/paired_bench.sh BUILD_BIN_DIR [RUNS] [TICKETS]
 #
@@ -185,6 +186,25 @@ for journal in off on; do
   b=("${c_client[@]}")
   paired "lookup, journal $journal" "$runs"
 done
+# The cases above answer the same request again and again, so each run first
+# removes the answer the run before wrote, and its flush then carries that
+# removal too. A caller that names each request anew (one per event) pays
+# neither: each run below answers a request of its own, written beforehand.
+fresh=$work/current/fresh
+mkdir -p "$fresh"
+for ((i = 0; i <= runs; i++)); do cp "$work/current/requests/lookup.in" "$fresh/r$i.in"; done
+echo 0 >"$work/fresh.next"
+run_fresh() {  # the next request of its own; the count is in a file, as runs are subshells
+  local i
+  read -r i <"$work/fresh.next"
+  echo $((i + 1)) >"$work/fresh.next"
+  env -u KESTRELBATCH_JOURNAL "$work/current/bin/Kestrelbatch" "r$i" "$fresh"
+}
+a=(run_fresh)
+b=("${c_client[@]}")
+paired "lookup, journal off, a new request each" "$runs"
+grep -q '^ZEM_CUSTOMER_ID|1|1|CUST-77' "$fresh/r$runs.out" ||
+  fail "the lookups of requests of their own did not find the customer id"
 kill "$peer_pid" 2>/dev/null || true
 wait "$peer_pid" 2>/dev/null || true
 
