@@ -66,20 +66,16 @@ double ExactNumber(std::string_view number) {
   uint64_t digits = 0;
   int scale = 0;          // the power of ten `digits` is multiplied by
   bool too_many = false;  // a non-zero digit did not fit in `digits`
-  int zeros = 0;          // zeros not yet taken into `digits`
   const auto take = [&](char c, bool fraction) {
     if (fraction) --scale;
-    if (c == '0') {
-      ++zeros;
-      return;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (digits <= (kExactLimit - 1 - digit) / 10) {
+      digits = digits * 10 + digit;
+    } else if (digit == 0) {
+      ++scale;  // a zero that does not fit is a power of ten
+    } else {
+      too_many = true;
     }
-    // Trailing zeros are taken only when a digit follows, so 1.000 stays 1.
-    for (; zeros > 0; --zeros) {
-      if (digits > (kExactLimit - 1) / 10) too_many = true;
-      digits *= 10;
-    }
-    if (digits > (kExactLimit - 1 - (c - '0')) / 10) too_many = true;
-    digits = digits * 10 + static_cast<uint64_t>(c - '0');
   };
   for (; at < number.size() && number[at] >= '0' && number[at] <= '9'; ++at)
     take(number[at], false);
@@ -88,7 +84,6 @@ double ExactNumber(std::string_view number) {
       take(number[at], true);
     }
   }
-  scale += zeros;            // zeros left over end the digits: a power of ten
   if (at < number.size()) {  // e, E
     ++at;
     const bool exponent_negative = number[at] == '-';
